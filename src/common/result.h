@@ -1,0 +1,50 @@
+// Errors travel as values between rooms; only the command runner turns them into output
+// and an exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace kx {
+
+struct Error {
+  // The whole message the user sees.
+  std::string text;
+  // True when the option parser has already written its message and usage listing to
+  // standard error: nothing more is printed and the process ends with status 2.
+  bool usage = false;
+
+  static Error Usage() { return Error{"", true}; }
+};
+
+// Nothing on success, one error otherwise.
+using Status = std::optional<Error>;
+
+inline Status Fail(std::string text) { return Error{std::move(text), false}; }
+
+// A value or an error.
+template <class T>
+class Result {
+ public:
+  Result(T value) : v_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() { return std::get<0>(v_); }
+  const T& value() const { return std::get<0>(v_); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+
+  const Error& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+}  // namespace kx

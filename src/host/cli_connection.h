@@ -1,0 +1,64 @@
+// The questions the plug-in may put to the cf host, behind an interface so that commands can
+// be tested with a fake host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace host {
+
+// Only the members the plug-in reads travel into these records.
+struct Org {
+  std::string Guid;
+  std::string Name;
+};
+
+struct Space {
+  std::string Guid;
+  std::string Name;
+};
+
+struct VersionType {
+  int64_t Major = 0;
+  int64_t Minor = 0;
+  int64_t Build = 0;
+};
+
+struct Usage {
+  std::string Usage;
+  std::map<std::string, std::string> Options;
+};
+
+struct Command {
+  std::string Name;
+  std::string Alias;
+  std::string HelpText;
+  host::Usage UsageDetails;
+};
+
+struct PluginMetadata {
+  std::string Name;
+  VersionType Version;
+  VersionType MinCliVersion;
+  std::vector<Command> Commands;
+};
+
+class CliConnection {
+ public:
+  virtual ~CliConnection() = default;
+
+  virtual kx::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) = 0;
+  virtual kx::Result<std::string> ApiEndpoint() = 0;
+  virtual kx::Result<bool> IsLoggedIn() = 0;
+  virtual kx::Result<Org> GetCurrentOrg() = 0;
+  virtual kx::Result<Space> GetCurrentSpace() = 0;
+  virtual kx::Result<std::string> AccessToken() = 0;
+  // The host's space lookup by name; fails when the host knows no such space.
+  virtual kx::Result<Space> GetSpace(const std::string& name) = 0;
+};
+
+}  // namespace host

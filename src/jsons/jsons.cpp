@@ -1,0 +1,1 @@
+// PLACEHOLDER until the JSON library is built.

@@ -1,0 +1,35 @@
+// Option sets of the subcommands: one or two dashes, "=" or next-word values, last one wins.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace kx {
+
+class FlagSet {
+ public:
+  // `name` heads the usage listing; messages and the listing go to `err`.
+  FlagSet(std::string name, std::ostream& err);
+
+  // Binds a text option to `target` (default empty). Call again with another name to add
+  // the short form on the same variable.
+  void StringVar(std::string& target, const std::string& name, const std::string& usage);
+  // Binds a 64-bit whole-number option to `target` (default 0).
+  void IntVar(int64_t& target, const std::string& name, const std::string& usage);
+
+  // On a parse error or a request for help, writes the message and the usage listing to
+  // `err` and returns Error::Usage() (status 2).
+  Status Parse(const std::vector<std::string>& words);
+
+  // The words left after parsing stopped.
+  const std::vector<std::string>& Args() const;
+
+ private:
+  // (members are the implementation's own)
+};
+
+}  // namespace kx

@@ -1,0 +1,39 @@
+// HTTPS requests to the service. The interface lets commands be tested with a fake sender.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
+
+namespace kx {
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", "PUT", "DELETE"
+  std::string url;
+  std::optional<std::string> body;  // none for GET and DELETE
+  // In the order they are to be sent; a name may repeat.
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+class HttpSender {
+ public:
+  virtual ~HttpSender() = default;
+  // An answer of any status, or the client's error when no answer arrived.
+  virtual Result<HttpResponse> Send(const HttpRequest& request) = 0;
+};
+
+// The real sender on libcurl: proxies and CA from the environment, our own redirect loop.
+class CurlSender : public HttpSender {
+ public:
+  Result<HttpResponse> Send(const HttpRequest& request) override;
+};
+
+}  // namespace kx

@@ -1,0 +1,75 @@
+// The command object of one plug-in run: metadata, routing, help and the login context.
+// Each command group implements its handlers in a file of its own (setting, profile,
+// loglevel, trail, validate).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "host/plugin.h"
+#include "plugin/http_client.h"
+#include "plugin/utils.h"
+
+namespace kx {
+
+class KestrixCmd : public host::Plugin {
+ public:
+  KestrixCmd(Console& console, HttpSender& sender);
+
+  host::PluginMetadata GetMetadata() override;
+  int Run(host::CliConnection& cli, const std::vector<std::string>& args) override;
+
+  // The login context; filled once by checkLogin.
+  std::vector<std::string> args;
+  host::CliConnection* cli = nullptr;
+  std::string AuthURL;
+  std::string AccessToken;
+  std::string ProjectId;
+  std::string OrgId;
+
+  Status checkLogin();
+
+  // Adds the four shared headers and sends the request.
+  Result<HttpResponse> doRequest(HttpRequest request);
+
+  // Word `i` of args, or "" when there is none.
+  std::string word(size_t i) const;
+
+  // Top level.
+  Status HelpFunc();
+
+  // setting
+  Status SettingCommand();
+  Status SettingHelpFunc();
+  Status setting_create();
+  Status setting_update();
+  Status setting_delete();
+  Status setting_show();
+  Status setting_list();
+
+  // profile
+  Status ProfileCommand();
+  Status ProfileHelpFunc();
+  Status profile_validate();
+  Status profile_create();
+  Status profile_delete();
+  Status profile_list();
+  Status profile_show();
+
+  // loglevel
+  Status LoglevelCommand();
+  Status LoglevelHelpFunc();
+  Status loglevel_set();
+  Status loglevel_show();
+
+  // trail
+  Status TrailCommand();
+  Status trailHelpFunc();
+  Status trail_send();
+
+  Console& console;
+  HttpSender& sender;
+};
+
+}  // namespace kx

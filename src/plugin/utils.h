@@ -1,0 +1,42 @@
+// What every subcommand shares: the console with its colour decision, the request sender's
+// four headers, the status test, and the re-indenter of JSON answers.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "common/result.h"
+#include "plugin/http_client.h"
+
+namespace kx {
+
+// Output streams and the colour decision, made once at start.
+class Console {
+ public:
+  Console(std::ostream& out, std::ostream& err, bool color);
+
+  // Colour only when stdout is a terminal and CF_COLOR is not exactly "false".
+  static bool ColorFromEnvironment();
+
+  std::ostream& out;
+  std::ostream& err;
+
+  std::string Success(const std::string& text) const;  // bold green
+  std::string Failure(const std::string& text) const;  // bold red
+  std::string Warning(const std::string& text) const;  // bold magenta
+
+ private:
+  bool color_;
+};
+
+// "Failed: " and the answer's body.
+Error Failed(const HttpResponse& response);
+
+// Reads a whole file; false when it cannot be read (missing, a directory, no permission).
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Re-lays a JSON text token by token (two spaces per level), appending a line feed; a text
+// that is not valid JSON gives a single line feed.
+std::string Reindent(const std::string& body);
+
+}  // namespace kx

@@ -1,0 +1,1 @@
+// PLACEHOLDER until the profile document is built.

@@ -1,0 +1,3 @@
+module kxe2e
+
+go 1.19
