@@ -1,10 +1,97 @@
-// PLACEHOLDER until the trail group is built.
+// The trail group: sends a log-event file of the targeted space to the service.
+#include <string>
+#include <string_view>
+
+#include "plugin/consts.h"
+#include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 
 namespace kx {
+namespace {
 
-Status KestrixCmd::TrailCommand() { return Fail("TrailCommand: not built yet"); }
-Status KestrixCmd::trailHelpFunc() { return Fail("trailHelpFunc: not built yet"); }
-Status KestrixCmd::trail_send() { return Fail("trail_send: not built yet"); }
+struct TrailRoute {
+  std::string_view word;
+  Status (KestrixCmd::*handler)();
+};
+
+constexpr TrailRoute kTrailRoutes[] = {
+    {"help", &KestrixCmd::trailHelpFunc},
+    {"send", &KestrixCmd::trail_send},
+};
+
+struct TrailHelp {
+  std::string_view word;
+  std::string_view text;
+};
+
+constexpr TrailHelp kTrailHelpTexts[] = {
+    {"send",
+     "Send log file for specify space.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx trail send [args]\n"
+     "\n"
+     "ARGUMENTS:\n"
+     "   --file|-f       Specify space log file('PATH/filename')."},
+};
+
+Error UnexpectedTrailSubcommand(const std::string& word) {
+  return Error{"Unexpected subcommand (" + word +
+               ") for trail, try 'cf kx help trail' to see subcommands"};
+}
+
+}  // namespace
+
+Status KestrixCmd::TrailCommand() {
+  if (args.size() < 3) {
+    console.out << kTrailHelp << "\n";
+    return std::nullopt;
+  }
+  const std::string subcommand = args[2];
+  for (const auto& route : kTrailRoutes) {
+    if (route.word == subcommand) return (this->*route.handler)();
+  }
+  return UnexpectedTrailSubcommand(subcommand);
+}
+
+Status KestrixCmd::trailHelpFunc() {
+  // Without a subcommand word the group help is the nearest useful answer.
+  if (args.size() < 4) {
+    console.out << kTrailHelp << "\n";
+    return std::nullopt;
+  }
+  const std::string subcommand = args[3];
+  for (const auto& help : kTrailHelpTexts) {
+    if (help.word == subcommand) {
+      console.out << help.text << "\n";
+      return std::nullopt;
+    }
+  }
+  return UnexpectedTrailSubcommand(subcommand);
+}
+
+Status KestrixCmd::trail_send() {
+  std::string file;
+  FlagSet flags("kx trail send", console.err);
+  const std::string usage = "Specify service provider settings file('PATH/filename').";
+  flags.StringVar(file, "file", usage);
+  flags.StringVar(file, "f", usage);
+  const std::vector<std::string> options(args.begin() + std::min<size_t>(3, args.size()),
+                                         args.end());
+  if (Status parsed = flags.Parse(options)) return parsed;
+
+  if (file.empty()) return Fail("CommandError: You must provide service log file.");
+
+  HttpRequest request{"POST", AuthURL + "/v2/trail", std::string(), {}};
+  if (!ReadWholeFile(file, *request.body)) {
+    return Fail("Parsing your settings file (" + file + ") error");
+  }
+
+  Result<HttpResponse> answer = doRequest(std::move(request));
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+  console.out << console.Success("Success") << "\n";
+  return std::nullopt;
+}
 
 }  // namespace kx
