@@ -1,0 +1,504 @@
+#include "host/gob_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "host/gob_wire.h"
+
+namespace host::gob {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+// Go refuses longer names of concrete types in interface values; so do we.
+constexpr uint64_t kMaxInterfaceName = 1024;
+// Go never sends longer integers; a longer length byte is garbage.
+constexpr int kMaxIntegerBytes = 8;
+
+kx::Error GobError(const std::string& text) { return kx::Error{"gob: " + text}; }
+
+bool FitsTypeId(int64_t id) { return id >= 0 && id <= std::numeric_limits<int32_t>::max(); }
+
+double FloatFromWire(uint64_t u) {
+  // Go sends the float's bits byte-reversed so that the exponent goes first.
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    bits = (bits << 8) | (u & 0xff);
+    u >>= 8;
+  }
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+}  // namespace
+
+kx::Result<size_t> StringSource::Read(char* buffer, size_t size) {
+  size_t n = std::min(size, data_.size());
+  std::memcpy(buffer, data_.data(), n);
+  data_.remove_prefix(n);
+  return n;
+}
+
+Decoder::Decoder(ByteSource& source, Limits limits) : source_(source), limits_(limits) {
+  using S = TypeDef::Shape;
+  auto structure = [this](int32_t id, const char* name, std::vector<std::pair<std::string, int32_t>> fields) {
+    TypeDef t;
+    t.shape = S::Struct;
+    t.name = name;
+    t.fields = std::move(fields);
+    types_[id] = std::move(t);
+  };
+  // The type descriptions themselves, exactly as every Go decoder knows them in advance.
+  structure(wire::kWireType, "wireType",
+            {{"ArrayT", wire::kArrayType},
+             {"SliceT", wire::kSliceType},
+             {"StructT", wire::kStructType},
+             {"MapT", wire::kMapType},
+             {"GobEncoderT", wire::kGobEncoderType},
+             {"BinaryMarshalerT", wire::kGobEncoderType},
+             {"TextMarshalerT", wire::kGobEncoderType}});
+  structure(wire::kArrayType, "arrayType",
+            {{"CommonType", wire::kCommonType}, {"Elem", wire::kInt}, {"Len", wire::kInt}});
+  structure(wire::kCommonType, "CommonType", {{"Name", wire::kString}, {"Id", wire::kInt}});
+  structure(wire::kSliceType, "sliceType", {{"CommonType", wire::kCommonType}, {"Elem", wire::kInt}});
+  structure(wire::kStructType, "structType",
+            {{"CommonType", wire::kCommonType}, {"Field", wire::kFieldTypeSlice}});
+  structure(wire::kFieldType, "fieldType", {{"Name", wire::kString}, {"Id", wire::kInt}});
+  TypeDef field_slice;
+  field_slice.shape = S::Slice;
+  field_slice.name = "[]*gob.fieldType";
+  field_slice.elem = wire::kFieldType;
+  types_[wire::kFieldTypeSlice] = field_slice;
+  structure(wire::kMapType, "mapType",
+            {{"CommonType", wire::kCommonType}, {"Key", wire::kInt}, {"Elem", wire::kInt}});
+  structure(wire::kGobEncoderType, "gobEncoderType", {{"CommonType", wire::kCommonType}});
+}
+
+kx::Result<Value> Decoder::Decode() {
+  at_end_ = false;
+  values_ = 0;
+  // A failed value may have left part of its message behind; that part is lost anyway.
+  buf_.clear();
+  pos_ = 0;
+  auto id = TypeSequence(false);
+  if (!id) return id.error();
+  auto value = TopValue(*id, 0);
+  if (!value) return value;
+  if (Remaining() > 0) {
+    return GobError(std::to_string(Remaining()) + " bytes left over after a value");
+  }
+  return value;
+}
+
+kx::Status Decoder::ReadFromSource(char* buffer, size_t size, bool& clean_end) {
+  size_t done = 0;
+  while (done < size) {
+    auto n = source_.Read(buffer + done, size - done);
+    if (!n) return n.error();
+    if (*n == 0) {
+      clean_end = (done == 0);
+      return GobError("stream ends in the middle of a message");
+    }
+    done += *n;
+    stream_bytes_ += *n;
+    if (stream_bytes_ > limits_.max_stream) {
+      return GobError("stream is longer than the limit of " + std::to_string(limits_.max_stream) + " bytes");
+    }
+  }
+  return std::nullopt;
+}
+
+kx::Status Decoder::ReceiveMessage(bool& clean_end) {
+  clean_end = false;
+  unsigned char first = 0;
+  bool at_start = false;
+  if (auto s = ReadFromSource(reinterpret_cast<char*>(&first), 1, at_start)) {
+    if (at_start) {
+      clean_end = true;
+      return GobError("end of stream");
+    }
+    return s;
+  }
+  uint64_t length = first;
+  if (first > 0x7f) {
+    int n = -static_cast<int>(static_cast<int8_t>(first));
+    if (n > kMaxIntegerBytes) return GobError("invalid message length");
+    unsigned char bytes[kMaxIntegerBytes];
+    bool unused = false;
+    if (auto s = ReadFromSource(reinterpret_cast<char*>(bytes), n, unused)) return s;
+    length = 0;
+    for (int i = 0; i < n; ++i) length = (length << 8) | bytes[i];
+  }
+  if (length > limits_.max_message) {
+    return GobError("message of " + std::to_string(length) + " bytes is larger than the limit of " +
+                    std::to_string(limits_.max_message) + " bytes");
+  }
+  buf_.clear();
+  pos_ = 0;
+  // Grow with the data that actually arrives, not with the length the stream claims.
+  while (buf_.size() < length) {
+    size_t old = buf_.size();
+    size_t chunk = std::min<size_t>(length - old, kChunk);
+    buf_.resize(old + chunk);
+    bool unused = false;
+    if (auto s = ReadFromSource(buf_.data() + old, chunk, unused)) return s;
+  }
+  return std::nullopt;
+}
+
+kx::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
+  bool first = true;
+  for (;;) {
+    if (Remaining() == 0) {
+      bool clean_end = false;
+      if (auto s = ReceiveMessage(clean_end)) {
+        if (!clean_end) return *s;
+        if (first && !in_interface) {
+          at_end_ = true;
+          return *s;
+        }
+        return GobError("stream ends before the value its type definitions announce");
+      }
+      continue;  // an empty message says nothing; Go skips it too
+    }
+    auto id = Int();
+    if (!id) return id.error();
+    if (*id >= 0) {
+      if (!FitsTypeId(*id)) return GobError("type id " + std::to_string(*id) + " is out of range");
+      return static_cast<int32_t>(*id);
+    }
+    if (*id == std::numeric_limits<int64_t>::min() || !FitsTypeId(-*id)) {
+      return GobError("type id " + std::to_string(*id) + " is out of range");
+    }
+    if (auto s = ReceiveType(-*id)) return *s;
+    if (Remaining() > 0) {
+      if (!in_interface) return GobError("extra data after a type definition");
+      // Inside an interface value the rest of the message is a counted value; Go skips the count.
+      auto count = Uint();
+      if (!count) return count.error();
+    }
+    first = false;
+  }
+}
+
+kx::Status Decoder::ReceiveType(int64_t id) {
+  if (id < wire::kFirstUserId) {
+    return GobError("type id " + std::to_string(id) + " is reserved and cannot be defined");
+  }
+  if (types_.count(static_cast<int32_t>(id))) {
+    return GobError("type id " + std::to_string(id) + " is defined twice");
+  }
+  auto wire_value = StructValue(types_.at(wire::kWireType), 0);
+  if (!wire_value) return wire_value.error();
+  auto def = TypeFromWire(*wire_value, id);
+  if (!def) return def.error();
+  types_[static_cast<int32_t>(id)] = std::move(*def);
+  return std::nullopt;
+}
+
+namespace {
+
+// An int field of a decoded type description; absent means zero.
+int64_t IntField(const Value& v, std::string_view name) {
+  const Value* f = v.Field(name);
+  return (f && f->kind == Kind::Int) ? f->integer : 0;
+}
+
+std::string CommonName(const Value& v) {
+  const Value* common = v.Field("CommonType");
+  const Value* name = common ? common->Field("Name") : nullptr;
+  return (name && name->kind == Kind::String) ? name->bytes : std::string();
+}
+
+}  // namespace
+
+kx::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int64_t id) {
+  const std::string where = "type definition for id " + std::to_string(id);
+  if (wire_value.items.empty()) return GobError(where + " describes no type");
+  if (wire_value.items.size() > 1) return GobError(where + " describes more than one type");
+  const std::string& which = wire_value.field_names[0];
+  const Value& desc = wire_value.items[0];
+  TypeDef def;
+  def.name = CommonName(desc);
+  auto type_id = [&](std::string_view field, int32_t& out) -> kx::Status {
+    int64_t v = IntField(desc, field);
+    if (!FitsTypeId(v)) return GobError(where + " names type id " + std::to_string(v));
+    out = static_cast<int32_t>(v);
+    return std::nullopt;
+  };
+  kx::Status status;
+  if (which == "ArrayT") {
+    def.shape = TypeDef::Shape::Array;
+    status = type_id("Elem", def.elem);
+    def.length = IntField(desc, "Len");
+    if (def.length < 0) return GobError(where + " has a negative array length");
+  } else if (which == "SliceT") {
+    def.shape = TypeDef::Shape::Slice;
+    status = type_id("Elem", def.elem);
+  } else if (which == "MapT") {
+    def.shape = TypeDef::Shape::Map;
+    status = type_id("Key", def.key);
+    if (!status) status = type_id("Elem", def.elem);
+  } else if (which == "StructT") {
+    def.shape = TypeDef::Shape::Struct;
+    const Value* fields = desc.Field("Field");
+    if (fields) {
+      for (const Value& f : fields->items) {
+        const Value* name = f.Field("Name");
+        int64_t fid = IntField(f, "Id");
+        if (!FitsTypeId(fid)) return GobError(where + " names type id " + std::to_string(fid));
+        def.fields.emplace_back(name ? name->bytes : std::string(), static_cast<int32_t>(fid));
+      }
+    }
+  } else {
+    def.shape = TypeDef::Shape::Encoded;
+    def.marshaler = which == "GobEncoderT"        ? Marshaler::Gob
+                    : which == "BinaryMarshalerT" ? Marshaler::Binary
+                                                  : Marshaler::Text;
+  }
+  if (status) return *status;
+  return def;
+}
+
+const Decoder::TypeDef* Decoder::Find(int32_t id) const {
+  auto it = types_.find(id);
+  return it == types_.end() ? nullptr : &it->second;
+}
+
+kx::Status Decoder::CheckTypeKnown(int32_t id) {
+  // Every type a value may reach must be defined before the value; a type may refer to
+  // itself, so this walk keeps a seen set instead of recursing.
+  std::vector<int32_t> todo{id};
+  std::set<int32_t> seen;
+  while (!todo.empty()) {
+    int32_t t = todo.back();
+    todo.pop_back();
+    if (checked_.count(t) || !seen.insert(t).second) continue;
+    if (t >= wire::kBool && t <= wire::kInterface) continue;
+    const TypeDef* def = Find(t);
+    if (!def) return GobError("unknown type id " + std::to_string(t));
+    switch (def->shape) {
+      case TypeDef::Shape::Map:
+        todo.push_back(def->key);
+        todo.push_back(def->elem);
+        break;
+      case TypeDef::Shape::Array:
+      case TypeDef::Shape::Slice:
+        todo.push_back(def->elem);
+        break;
+      case TypeDef::Shape::Struct:
+        for (const auto& f : def->fields) todo.push_back(f.second);
+        break;
+      case TypeDef::Shape::Encoded:
+        break;
+    }
+  }
+  checked_.insert(seen.begin(), seen.end());
+  return std::nullopt;
+}
+
+kx::Result<Value> Decoder::TopValue(int32_t id, int depth) {
+  if (auto s = CheckTypeKnown(id)) return *s;
+  const TypeDef* def = Find(id);
+  if (def && def->shape == TypeDef::Shape::Struct) return StructValue(*def, depth);
+  // A lone non-struct value travels as field 0 of an imaginary struct.
+  auto delta = Uint();
+  if (!delta) return delta.error();
+  if (*delta != 0) return GobError("a single value does not start with field delta 0");
+  return FieldValue(id, depth);
+}
+
+kx::Result<Value> Decoder::FieldValue(int32_t id, int depth) {
+  if (depth > limits_.max_depth) {
+    return GobError("values nested more than " + std::to_string(limits_.max_depth) + " deep");
+  }
+  if (++values_ > limits_.max_values) {
+    return GobError("value has more than " + std::to_string(limits_.max_values) + " parts");
+  }
+  Value v;
+  switch (id) {
+    case wire::kBool: {
+      auto u = Uint();
+      if (!u) return u.error();
+      return Value::Bool(*u != 0);
+    }
+    case wire::kInt: {
+      auto i = Int();
+      if (!i) return i.error();
+      return Value::Int(*i);
+    }
+    case wire::kUint: {
+      auto u = Uint();
+      if (!u) return u.error();
+      return Value::Uint(*u);
+    }
+    case wire::kFloat: {
+      auto u = Uint();
+      if (!u) return u.error();
+      return Value::Float(FloatFromWire(*u));
+    }
+    case wire::kComplex: {
+      auto re = Uint();
+      if (!re) return re.error();
+      auto im = Uint();
+      if (!im) return im.error();
+      v.kind = Kind::Complex;
+      v.real = FloatFromWire(*re);
+      v.imag = FloatFromWire(*im);
+      return v;
+    }
+    case wire::kBytes:
+    case wire::kString: {
+      auto s = Counted(id == wire::kBytes ? "byte slice" : "string");
+      if (!s) return s.error();
+      v.kind = id == wire::kBytes ? Kind::Bytes : Kind::String;
+      v.bytes = std::move(*s);
+      return v;
+    }
+    case wire::kInterface:
+      return InterfaceValue(depth);
+    default:
+      break;
+  }
+  const TypeDef* def = Find(id);
+  if (!def) return GobError("unknown type id " + std::to_string(id));
+  switch (def->shape) {
+    case TypeDef::Shape::Struct:
+      return StructValue(*def, depth);
+    case TypeDef::Shape::Array:
+    case TypeDef::Shape::Slice:
+      return ListValue(*def, depth);
+    case TypeDef::Shape::Map:
+      return MapValue(*def, depth);
+    case TypeDef::Shape::Encoded: {
+      auto payload = Counted("encoded value");
+      if (!payload) return payload.error();
+      v.kind = Kind::Encoded;
+      v.name = def->name;
+      v.marshaler = def->marshaler;
+      v.bytes = std::move(*payload);
+      return v;
+    }
+  }
+  return GobError("unknown type id " + std::to_string(id));
+}
+
+kx::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
+  if (depth > limits_.max_depth) {
+    return GobError("values nested more than " + std::to_string(limits_.max_depth) + " deep");
+  }
+  Value v = Value::StructOf(type.name);
+  int64_t field = -1;
+  for (;;) {
+    if (Remaining() == 0) return GobError("message ends inside struct " + type.name);
+    auto delta = Uint();
+    if (!delta) return delta.error();
+    if (*delta == 0) break;
+    if (*delta > static_cast<uint64_t>(type.fields.size()) - static_cast<uint64_t>(field + 1)) {
+      return GobError("field number out of range in struct " + type.name);
+    }
+    field += static_cast<int64_t>(*delta);
+    const auto& [name, id] = type.fields[static_cast<size_t>(field)];
+    auto f = FieldValue(id, depth + 1);
+    if (!f) return f;
+    v.With(name, std::move(*f));
+  }
+  return v;
+}
+
+kx::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
+  auto n = Uint();
+  if (!n) return n.error();
+  Value v;
+  v.kind = type.shape == TypeDef::Shape::Array ? Kind::Array : Kind::Slice;
+  if (v.kind == Kind::Array && *n != static_cast<uint64_t>(type.length)) {
+    return GobError("array " + type.name + " arrives with " + std::to_string(*n) + " elements, its type has " +
+                    std::to_string(type.length));
+  }
+  // Every element takes at least one byte, so the message bounds what is worth reserving.
+  v.items.reserve(static_cast<size_t>(std::min<uint64_t>(*n, Remaining())));
+  for (uint64_t i = 0; i < *n; ++i) {
+    auto e = FieldValue(type.elem, depth + 1);
+    if (!e) return e;
+    v.items.push_back(std::move(*e));
+  }
+  return v;
+}
+
+kx::Result<Value> Decoder::MapValue(const TypeDef& type, int depth) {
+  auto n = Uint();
+  if (!n) return n.error();
+  Value v;
+  v.kind = Kind::Map;
+  v.items.reserve(static_cast<size_t>(std::min<uint64_t>(*n, Remaining() / 2) * 2));
+  for (uint64_t i = 0; i < *n; ++i) {
+    auto key = FieldValue(type.key, depth + 1);
+    if (!key) return key;
+    auto elem = FieldValue(type.elem, depth + 1);
+    if (!elem) return elem;
+    v.items.push_back(std::move(*key));
+    v.items.push_back(std::move(*elem));
+  }
+  return v;
+}
+
+kx::Result<Value> Decoder::InterfaceValue(int depth) {
+  auto n = Uint();
+  if (!n) return n.error();
+  if (*n == 0) return Value{};  // nil
+  if (*n > kMaxInterfaceName) {
+    return GobError("interface type name of " + std::to_string(*n) + " bytes is too long");
+  }
+  if (*n > Remaining()) return GobError("interface type name runs past the end of its message");
+  Value v;
+  v.kind = Kind::Interface;
+  v.name = buf_.substr(pos_, static_cast<size_t>(*n));
+  pos_ += static_cast<size_t>(*n);
+  // The concrete type may be defined here, in messages of its own.
+  auto id = TypeSequence(true);
+  if (!id) return id.error();
+  // The byte count lets a receiver skip the value; we read it whole instead, since Go's
+  // count does not cover type definitions nested inside.
+  auto count = Uint();
+  if (!count) return count.error();
+  auto inner = TopValue(*id, depth + 1);
+  if (!inner) return inner;
+  v.items.push_back(std::move(*inner));
+  return v;
+}
+
+kx::Result<uint64_t> Decoder::Uint() {
+  if (Remaining() == 0) return GobError("message ends in the middle of a value");
+  auto b = static_cast<unsigned char>(buf_[pos_++]);
+  if (b <= 0x7f) return static_cast<uint64_t>(b);
+  int n = -static_cast<int>(static_cast<int8_t>(b));
+  if (n > kMaxIntegerBytes) return GobError("invalid unsigned integer");
+  if (static_cast<size_t>(n) > Remaining()) return GobError("message ends in the middle of a value");
+  uint64_t x = 0;
+  for (int i = 0; i < n; ++i) x = (x << 8) | static_cast<unsigned char>(buf_[pos_++]);
+  return x;
+}
+
+kx::Result<int64_t> Decoder::Int() {
+  auto u = Uint();
+  if (!u) return u.error();
+  // Bit 0 says whether the rest is complemented.
+  if (*u & 1) return static_cast<int64_t>(~(*u >> 1));
+  return static_cast<int64_t>(*u >> 1);
+}
+
+kx::Result<std::string> Decoder::Counted(const char* what) {
+  auto n = Uint();
+  if (!n) return n.error();
+  if (*n > Remaining()) {
+    return GobError(std::string(what) + " of " + std::to_string(*n) + " bytes runs past the end of its message");
+  }
+  std::string s = buf_.substr(pos_, static_cast<size_t>(*n));
+  pos_ += static_cast<size_t>(*n);
+  return s;
+}
+
+}  // namespace host::gob

@@ -1,0 +1,101 @@
+// Reads a gob stream (type definitions and values, as Go's encoding/gob writes them) into
+// dynamic values. Hostile input ends in an error, never in a crash, a hang or an allocation
+// out of proportion to the bytes that actually arrived.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "host/gob_value.h"
+
+namespace host::gob {
+
+// Where the decoder's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes; 0 means the end of the data.
+  virtual kx::Result<size_t> Read(char* buffer, size_t size) = 0;
+};
+
+// A source over bytes held in memory.
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string_view data) : data_(data) {}
+  kx::Result<size_t> Read(char* buffer, size_t size) override;
+
+ private:
+  std::string_view data_;
+};
+
+struct Limits {
+  // Largest single message, in bytes.
+  size_t max_message = 16u << 20;
+  // All bytes of the stream together.
+  size_t max_stream = 64u << 20;
+  // Nesting of values (structs, slices, maps, interfaces) inside one value.
+  int max_depth = 100;
+  // Parts (scalars, elements, fields) of one value; bounds the memory a value takes.
+  size_t max_values = 1u << 20;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(ByteSource& source, Limits limits = {});
+
+  // Reads the next value, with the type definitions that precede it.
+  kx::Result<Value> Decode();
+
+  // True when the last Decode failed because the stream ended cleanly before a value began.
+  bool AtEnd() const { return at_end_; }
+
+ private:
+  // What a type id stands for, as its definition described it.
+  struct TypeDef {
+    enum class Shape { Array, Slice, Struct, Map, Encoded } shape = Shape::Struct;
+    std::string name;
+    int32_t elem = 0;
+    int32_t key = 0;
+    int64_t length = 0;
+    Marshaler marshaler = Marshaler::Gob;
+    std::vector<std::pair<std::string, int32_t>> fields;
+  };
+
+  kx::Status ReceiveMessage(bool& clean_end);
+  kx::Status ReadFromSource(char* buffer, size_t size, bool& clean_end);
+  kx::Result<int32_t> TypeSequence(bool in_interface);
+  kx::Status ReceiveType(int64_t id);
+  kx::Result<TypeDef> TypeFromWire(const Value& wire, int64_t id);
+  kx::Status CheckTypeKnown(int32_t id);
+  const TypeDef* Find(int32_t id) const;
+
+  kx::Result<Value> TopValue(int32_t id, int depth);
+  kx::Result<Value> FieldValue(int32_t id, int depth);
+  kx::Result<Value> StructValue(const TypeDef& type, int depth);
+  kx::Result<Value> ListValue(const TypeDef& type, int depth);
+  kx::Result<Value> MapValue(const TypeDef& type, int depth);
+  kx::Result<Value> InterfaceValue(int depth);
+
+  kx::Result<uint64_t> Uint();
+  kx::Result<int64_t> Int();
+  kx::Result<std::string> Counted(const char* what);
+  size_t Remaining() const { return buf_.size() - pos_; }
+
+  ByteSource& source_;
+  Limits limits_;
+  std::string buf_;  // the current message
+  size_t pos_ = 0;
+  size_t stream_bytes_ = 0;
+  size_t values_ = 0;
+  bool at_end_ = false;
+  std::map<int32_t, TypeDef> types_;
+  std::set<int32_t> checked_;
+};
+
+}  // namespace host::gob
