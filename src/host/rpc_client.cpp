@@ -1,0 +1,75 @@
+#include "host/rpc_client.h"
+
+#include "host/socket.h"
+
+namespace host {
+
+namespace {
+
+const gob::TypePtr& RequestType() {
+  static const gob::TypePtr t =
+      gob::StructType("Request", {{"ServiceMethod", gob::StringType()}, {"Seq", gob::UintType()}});
+  return t;
+}
+
+// A string field of a header; gob leaves out empty strings.
+kx::Result<std::string> StringField(const gob::Value& v, const char* name) {
+  const gob::Value* f = v.Field(name);
+  if (!f) return std::string();
+  if (f->kind != gob::Kind::String) {
+    return kx::Error{std::string("response header field ") + name + " is a " + gob::KindName(f->kind)};
+  }
+  return f->bytes;
+}
+
+}  // namespace
+
+kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::TypePtr& arg_type,
+                                       const gob::Value& arg) {
+  const uint64_t seq = seq_++;
+  auto fail = [&](const std::string& detail) { return kx::Error{"cf host call " + method + ": " + detail}; };
+
+  std::string request;
+  gob::Encoder encoder;
+  gob::Value header = gob::Value::StructOf("Request");
+  header.With("ServiceMethod", gob::Value::String(method)).With("Seq", gob::Value::Uint(seq));
+  if (auto s = encoder.Encode(RequestType(), header, request)) return fail(s->text);
+  if (auto s = encoder.Encode(arg_type, arg, request)) return fail(s->text);
+
+  auto socket = Socket::Connect(port_, timeout_);
+  if (!socket) return fail(socket.error().text);
+  if (auto s = socket->SendAll(request)) return fail(s->text);
+
+  SocketSource source(*socket);
+  gob::Decoder decoder(source);
+  auto response = decoder.Decode();
+  if (!response) {
+    if (decoder.AtEnd()) return fail("the host closed the connection without an answer");
+    return fail("reading the response header: " + response.error().text);
+  }
+  if (response->kind != gob::Kind::Struct) {
+    return fail(std::string("the response header is a ") + gob::KindName(response->kind) + ", not a struct");
+  }
+  auto answered = StringField(*response, "ServiceMethod");
+  if (!answered) return fail(answered.error().text);
+  const gob::Value* seq_field = response->Field("Seq");
+  uint64_t answered_seq = 0;
+  if (seq_field) {
+    if (seq_field->kind != gob::Kind::Uint) return fail("response header field Seq is not a uint");
+    answered_seq = seq_field->unsigned_integer;
+  }
+  if (answered_seq != seq) {
+    return fail("the answer carries sequence number " + std::to_string(answered_seq) + ", expected " +
+                std::to_string(seq));
+  }
+  if (*answered != method) return fail("the answer is for " + (answered->empty() ? "no method" : *answered));
+  auto error = StringField(*response, "Error");
+  if (!error) return fail(error.error().text);
+
+  auto reply = decoder.Decode();
+  if (!error->empty()) return kx::Error{*error};  // the body is a placeholder, read only to drain it
+  if (!reply) return fail("reading the reply: " + reply.error().text);
+  return reply;
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// One net/rpc call to the host over a connection of its own: request header and argument
+// out, response header and reply back, all as gob.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "common/result.h"
+#include "host/gob.h"
+
+namespace host {
+
+class RpcClient {
+ public:
+  // Time-out for connecting, sending and each read; long enough never to fire in normal use.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{60000};
+
+  explicit RpcClient(uint16_t port, std::chrono::milliseconds timeout = kDefaultTimeout)
+      : port_(port), timeout_(timeout) {}
+
+  // Calls `method` (e.g. "CliRpcCmd.ApiEndpoint") with the argument and returns the reply.
+  // The host's own error text comes back unchanged as the error.
+  kx::Result<gob::Value> Call(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
+
+ private:
+  uint16_t port_;
+  std::chrono::milliseconds timeout_;
+  uint64_t seq_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// A TCP connection to the host's port on the loopback address, with time-outs so that a dead
+// host cannot keep the plug-in waiting for ever.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/result.h"
+#include "host/gob_decoder.h"
+
+namespace host {
+
+class Socket {
+ public:
+  // Connects to 127.0.0.1:port. Error texts read like Go's ("dial tcp 127.0.0.1:PORT: ...").
+  static kx::Result<Socket> Connect(uint16_t port, std::chrono::milliseconds timeout);
+
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket();
+
+  // Sends every byte (never raises SIGPIPE).
+  kx::Status SendAll(std::string_view data);
+  // Reads what is there, up to `size` bytes; 0 at the end of the stream.
+  kx::Result<size_t> Receive(char* buffer, size_t size);
+
+ private:
+  Socket(int fd, std::string peer) : fd_(fd), peer_(std::move(peer)) {}
+  int fd_ = -1;
+  std::string peer_;  // "127.0.0.1:PORT", for error texts
+};
+
+// The receiving side of a socket as a source of gob bytes.
+class SocketSource : public gob::ByteSource {
+ public:
+  explicit SocketSource(Socket& socket) : socket_(socket) {}
+  kx::Result<size_t> Read(char* buffer, size_t size) override { return socket_.Receive(buffer, size); }
+
+ private:
+  Socket& socket_;
+};
+
+}  // namespace host
