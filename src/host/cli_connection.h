@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,28 @@ class CliConnection {
   virtual kx::Result<std::string> AccessToken() = 0;
   // The host's space lookup by name; fails when the host knows no such space.
   virtual kx::Result<Space> GetSpace(const std::string& name) = 0;
+};
+
+class RpcClient;
+
+// The real host: every call is one net/rpc call on a connection of its own to 127.0.0.1:PORT.
+class RpcCliConnection : public CliConnection {
+ public:
+  explicit RpcCliConnection(uint16_t port);
+  ~RpcCliConnection() override;
+
+  kx::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) override;
+  kx::Result<std::string> ApiEndpoint() override;
+  kx::Result<bool> IsLoggedIn() override;
+  kx::Result<Org> GetCurrentOrg() override;
+  kx::Result<Space> GetCurrentSpace() override;
+  kx::Result<std::string> AccessToken() override;
+  kx::Result<Space> GetSpace(const std::string& name) override;
+  // Whether the host is at least version "M.m.b".
+  kx::Result<bool> IsMinCliVersion(const std::string& version);
+
+ private:
+  std::unique_ptr<RpcClient> rpc_;
 };
 
 }  // namespace host
