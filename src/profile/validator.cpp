@@ -1,0 +1,116 @@
+// Validation: walks the document from the root record, applying each member's declared rule
+// words from left to right, and collects one line per failing member or entry.
+#include <string>
+
+#include "profile/document.h"
+#include "profile/rules.h"
+
+namespace kx::profile {
+namespace {
+
+class Walker {
+ public:
+  explicit Walker(const Document& doc) : doc_(doc) {}
+
+  Status Run() {
+    path_ = doc_.root->name;
+    WalkRecord(*doc_.root, 0);
+    if (failures_.empty()) return std::nullopt;
+    return Fail(failures_);
+  }
+
+ private:
+  void WalkRecord(const RecordType& type, uint32_t base) {
+    for (size_t i = 0; i < type.members.size(); ++i) {
+      const Member& m = type.members[i];
+      const size_t length = path_.size();
+      path_ += '.';
+      path_ += m.name;
+      Handle(m.kind, m.record, doc_.slots[base + i], m.rules);
+      path_.resize(length);
+    }
+  }
+
+  // One member or entry, its path already in path_.
+  void Handle(Kind kind, const RecordType* record, Slot value, std::string_view rules) {
+    // A present record is walked; its own words are not applied.
+    if (kind == Kind::kRecord || (kind == Kind::kOptionalRecord && value.a != kAbsent)) {
+      WalkRecord(*record, value.a);
+      return;
+    }
+    if (kind == Kind::kOptionalRecord) {
+      if (rules.empty() || OmitemptyBeforeDive(rules)) return;
+      std::string_view rest = rules;
+      Failure(RuleTag(NextRuleWord(rest)));
+      return;
+    }
+    while (!rules.empty()) {
+      const std::string_view word = NextRuleWord(rules);
+      if (word == "omitempty") {
+        if (IsEmptyHere(kind, value)) return;
+      } else if (word == "dive") {
+        Dive(kind, record, value, rules);
+        return;
+      } else if (!PassesRule(word, kind, value, doc_)) {
+        Failure(RuleTag(word));
+        return;
+      }
+    }
+  }
+
+  // The words after dive apply to each entry, named after the list with its position.
+  void Dive(Kind kind, const RecordType* record, Slot list, std::string_view rules) {
+    if ((kind != Kind::kTextList && kind != Kind::kRecordList) || list.a == kAbsent) return;
+    const size_t length = path_.size();
+    for (uint32_t i = 0; i < list.b; ++i) {
+      path_ += '[';
+      path_ += std::to_string(i);
+      path_ += ']';
+      Handle(EntryKind(kind), record, doc_.entries[list.a + i], rules);
+      path_.resize(length);
+    }
+  }
+
+  static bool OmitemptyBeforeDive(std::string_view rules) {
+    while (!rules.empty()) {
+      const std::string_view word = NextRuleWord(rules);
+      if (word == "omitempty") return true;
+      if (word == "dive") return false;
+    }
+    return false;
+  }
+
+  // omitempty's notion of empty: a present empty list is not empty.
+  static bool IsEmptyHere(Kind kind, Slot value) {
+    switch (kind) {
+      case Kind::kText:
+        return value.b == 0;
+      case Kind::kUint32:
+        return value.a == 0;
+      default:
+        return value.a == kAbsent;
+    }
+  }
+
+  void Failure(const std::string& tag) {
+    const std::string_view step = std::string_view(path_).substr(path_.rfind('.') + 1);
+    if (!failures_.empty()) failures_ += '\n';
+    failures_ += "Key: '";
+    failures_ += path_;
+    failures_ += "' Error:Field validation for '";
+    failures_ += step;
+    failures_ += "' failed on the '";
+    failures_ += tag;
+    failures_ += "' tag";
+  }
+
+  const Document& doc_;
+  std::string path_;
+  std::string failures_;
+};
+
+}  // namespace
+
+Status Validate(const Document& document) { return Walker(document).Run(); }
+
+}  // namespace kx::profile
