@@ -27,10 +27,10 @@ func Binary(t *testing.T) string {
 }
 
 // Hostprobe returns the host-call probe from KX_HOSTPROBE (default
-// ../../build/kx_hostprobe), or skips the test.
+// ../../build/tests/kx_hostprobe), or skips the test.
 func Hostprobe(t *testing.T) string {
 	t.Helper()
-	return toolPath(t, "KX_HOSTPROBE", "../../build/kx_hostprobe")
+	return toolPath(t, "KX_HOSTPROBE", "../../build/tests/kx_hostprobe")
 }
 
 func toolPath(t *testing.T, variable, fallback string) string {

@@ -3,7 +3,10 @@
 package e2e
 
 import (
+	"bytes"
+	"encoding/gob"
 	"net"
+	"net/rpc"
 	"reflect"
 	"strconv"
 	"strings"
@@ -125,10 +128,7 @@ func TestHostNotListening(t *testing.T) {
 
 			res := r.Exec(append([]string{port}, words...)...)
 
-			if res.Status != 1 || res.Stderr != "" || strings.Count(res.Stdout, "\n") != 1 ||
-				!strings.HasSuffix(res.Stdout, "\n") || len(res.Stdout) < 2 {
-				t.Errorf("want one line on stdout and status 1, got %+v", res)
-			}
+			res.Expect(t, Lines("dial tcp 127.0.0.1:"+port+": connect: connection refused"), "", 1)
 			// Five tries 200 ms apart: at least the four pauses, and not much more.
 			if res.Elapsed < 750*time.Millisecond || res.Elapsed > 4*time.Second {
 				t.Errorf("gave up after %v, want about 1 s of retries", res.Elapsed)
@@ -137,7 +137,7 @@ func TestHostNotListening(t *testing.T) {
 	}
 }
 
-// A host that starts listening a moment after the plug-in starts is found by a later try.
+// A host that starts listening late is found by a later try.
 func TestHostListeningLate(t *testing.T) {
 	r := NewRunner(t, nil, nil)
 	h := NewHost()
@@ -164,10 +164,81 @@ func TestHostListeningLate(t *testing.T) {
 	}
 }
 
+// Started by hand rather than by the host: no port, or a first word that is not a port.
 func TestStartWithoutPort(t *testing.T) {
-	res := NewRunner(t, nil, nil).Exec()
-	if res.Status != 1 || res.Stderr != "" || strings.Count(res.Stdout, "\n") != 1 ||
-		!strings.Contains(res.Stdout, "cf") || !strings.Contains(res.Stdout, "plug") {
-		t.Errorf("want one line saying this is a cf plug-in, status 1; got %+v", res)
+	for _, args := range [][]string{{}, {"kx"}, {"setting", "list"}, {"0", "kx"}, {"65536", "kx"}, {"+80", "kx"}} {
+		t.Run(strings.Join(args, " "), func(t *testing.T) {
+			r := NewRunner(t, nil, nil)
+			r.Exec(args...).Expect(t, Lines(`This binary is a cf plug-in: install it with "cf install-plugin -f `+
+				Binary(t)+`" and run it as "cf kx".`), "", 1)
+		})
+	}
+}
+
+// rawHost answers each call with bytes of its own making, to see how the plug-in copes with
+// a host that breaks the protocol. The start-up port check's empty connection is ignored.
+func rawHost(t *testing.T, answer func(req rpc.Request) []byte) int {
+	t.Helper()
+	ln, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(func() { ln.Close() })
+	go func() {
+		for {
+			conn, err := ln.Accept()
+			if err != nil {
+				return
+			}
+			go func() {
+				defer conn.Close()
+				conn.SetDeadline(time.Now().Add(5 * time.Second))
+				dec := gob.NewDecoder(conn)
+				var req rpc.Request
+				var md PluginMetadata
+				if dec.Decode(&req) != nil || dec.Decode(&md) != nil {
+					return
+				}
+				conn.Write(answer(req))
+			}()
+		}
+	}()
+	return ln.Addr().(*net.TCPAddr).Port
+}
+
+// gobAnswer encodes a response header and a reply as the host's net/rpc would.
+func gobAnswer(req rpc.Request, reply interface{}) []byte {
+	var buf bytes.Buffer
+	enc := gob.NewEncoder(&buf)
+	enc.Encode(rpc.Response{ServiceMethod: req.ServiceMethod, Seq: req.Seq})
+	enc.Encode(reply)
+	return buf.Bytes()
+}
+
+func TestMetadataExchangeWithBrokenHost(t *testing.T) {
+	const prefix = "cf host call CliRpcCmd.SetPluginMetadata: "
+	cases := []struct {
+		name   string
+		answer func(req rpc.Request) []byte
+		stdout string
+	}{
+		{"closes without answering", func(rpc.Request) []byte { return nil },
+			"the host closed the connection without an answer"},
+		{"answers text, not gob", func(rpc.Request) []byte { return []byte("HTTP/1.1 400 Bad Request\r\n\r\n") },
+			"reading the response header: gob: stream ends in the middle of a message"},
+		{"announces an absurd length", func(rpc.Request) []byte { return []byte("\xf8\x3f\xff\xff\xff\xff\xff\xff\xff") },
+			"reading the response header: gob: message of 4611686018427387903 bytes is larger than the limit of 16777216 bytes"},
+		{"replies a string for a bool", func(req rpc.Request) []byte { return gobAnswer(req, "yes") },
+			"the host answered with a string where a bool was expected"},
+		{"replies a record for a bool", func(req rpc.Request) []byte { return gobAnswer(req, Space{SpaceFields{Guid: "g"}}) },
+			"the host answered with a struct where a bool was expected"},
+		{"cuts the reply short", func(req rpc.Request) []byte { b := gobAnswer(req, true); return b[:len(b)-1] },
+			"reading the reply: gob: stream ends in the middle of a message"},
+	}
+	for _, tc := range cases {
+		t.Run(tc.name, func(t *testing.T) {
+			port := rawHost(t, tc.answer)
+			NewRunner(t, nil, nil).Exec(strconv.Itoa(port), "SendMetadata").Expect(t, Lines(prefix+tc.stdout), "", 1)
+		})
 	}
 }
