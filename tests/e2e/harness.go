@@ -200,6 +200,20 @@ func (r *Runner) environ() []string {
 	return env
 }
 
+// WriteFile creates a file (and its folders) under the working directory and returns name,
+// ready to be passed on the command line.
+func (r *Runner) WriteFile(name string, data []byte) string {
+	r.t.Helper()
+	path := filepath.Join(r.Dir, name)
+	if err := os.MkdirAll(filepath.Dir(path), 0o755); err != nil {
+		r.t.Fatalf("runner: %v", err)
+	}
+	if err := os.WriteFile(path, data, 0o644); err != nil {
+		r.t.Fatalf("runner: %v", err)
+	}
+	return name
+}
+
 // Probe runs the host-call probe: kx_hostprobe PORT call [arg], against r.Host.
 func (r *Runner) Probe(call string, arg ...string) Result {
 	r.t.Helper()
