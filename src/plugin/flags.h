@@ -29,7 +29,26 @@ class FlagSet {
   const std::vector<std::string>& Args() const;
 
  private:
-  // (members are the implementation's own)
+  struct Option {
+    std::string name;
+    std::string usage;
+    std::string* text = nullptr;  // exactly one of text and number is set
+    int64_t* number = nullptr;
+  };
+
+  const Option* find(const std::string& name) const;
+  // Writes the message and the listing; always returns Error::Usage().
+  Status fail(const std::string& message);
+  void printUsage();
+
+  std::string name_;
+  std::ostream& err_;
+  std::vector<Option> options_;
+  std::vector<std::string> rest_;
 };
+
+// Reads a 64-bit whole number as decimal, "0x" hexadecimal or leading-"0" octal, with an
+// optional sign. On failure `reason` is "invalid syntax" or "value out of range".
+bool ParseInt64(const std::string& text, int64_t& value, std::string& reason);
 
 }  // namespace kx

@@ -39,4 +39,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // that is not valid JSON gives a single line feed.
 std::string Reindent(const std::string& body);
 
+// One word made safe as a single URL path segment: every byte except A-Z a-z 0-9 - . _ ~
+// is written as %XX, and so are the dots of a word "." or "..", so that no word can change
+// which resource is addressed.
+std::string PathSegment(const std::string& word);
+
 }  // namespace kx
