@@ -1,0 +1,174 @@
+#include "plugin/flags.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "plugin/quote.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage of kx test cmd:\n"
+    "  -f string\n"
+    "    \tSpecify a file.\n"
+    "  -file string\n"
+    "    \tSpecify a file.\n"
+    "  -l int\n"
+    "    \tA level.\n"
+    "  -level int\n"
+    "    \tA level.\n";
+
+struct Case {
+  const char* label;
+  std::vector<std::string> words;
+  bool usage_error;       // Parse returned Error::Usage()
+  std::string err;        // the whole standard error output
+  std::string file;       // the text option afterwards
+  int64_t level;          // the number option afterwards
+  std::vector<std::string> rest;
+};
+
+class FlagSetTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FlagSetTest, ParsesAsTheUserSeesIt) {
+  const Case& c = GetParam();
+  std::ostringstream err;
+  kx::FlagSet flags("kx test cmd", err);
+  std::string file = "stale";
+  int64_t level = 99;
+  // Defined long name first, as the subcommands do; the listing must still sort them.
+  flags.StringVar(file, "file", "Specify a file.");
+  flags.StringVar(file, "f", "Specify a file.");
+  flags.IntVar(level, "level", "A level.");
+  flags.IntVar(level, "l", "A level.");
+  kx::Status status = flags.Parse(c.words);
+  EXPECT_EQ(c.usage_error, status.has_value());
+  if (status) {
+    EXPECT_TRUE(status->usage);
+    EXPECT_EQ("", status->text);
+  }
+  EXPECT_EQ(c.err, err.str());
+  EXPECT_EQ(c.file, file);
+  EXPECT_EQ(c.level, level);
+  if (!c.usage_error) {
+    EXPECT_EQ(c.rest, flags.Args());
+  }
+}
+
+std::string Fails(const std::string& message) { return message + "\n" + kUsage; }
+
+const std::vector<std::string> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FlagSetTest,
+    ::testing::Values(
+        Case{"nothing", {}, false, "", "", 0, kNone},
+        Case{"short next word", {"-f", "a.json"}, false, "", "a.json", 0, kNone},
+        Case{"long two dashes equals", {"--file=a.json"}, false, "", "a.json", 0, kNone},
+        Case{"long one dash", {"-file", "a"}, false, "", "a", 0, kNone},
+        Case{"short two dashes", {"--f", "a"}, false, "", "a", 0, kNone},
+        Case{"last one wins", {"-f", "a", "--file", "b"}, false, "", "b", 0, kNone},
+        Case{"equals empty", {"-f="}, false, "", "", 0, kNone},
+        Case{"equals keeps later equals", {"-f=a=b"}, false, "", "a=b", 0, kNone},
+        Case{"next word with dash is the value", {"-f", "-x"}, false, "", "-x", 0, kNone},
+        Case{"next word double dash is the value", {"-f", "--", "x"}, false, "", "--", 0, {"x"}},
+        Case{"stops at a bare word", {"foo", "-f", "x"}, false, "", "", 0, {"foo", "-f", "x"}},
+        Case{"stops at single dash", {"-", "-f", "x"}, false, "", "", 0, {"-", "-f", "x"}},
+        Case{"double dash consumed", {"--", "-f", "x"}, false, "", "", 0, {"-f", "x"}},
+        Case{"rest after options", {"-f", "a", "b", "c"}, false, "", "a", 0, {"b", "c"}},
+        Case{"int decimal", {"-l", "2"}, false, "", "", 2, kNone},
+        Case{"int signed", {"--level=-12"}, false, "", "", -12, kNone},
+        Case{"int plus", {"-l", "+7"}, false, "", "", 7, kNone},
+        Case{"int hex", {"-l", "0x1F"}, false, "", "", 31, kNone},
+        Case{"int octal", {"-l", "017"}, false, "", "", 15, kNone},
+        Case{"int zero", {"-l", "0"}, false, "", "", 0, kNone},
+        Case{"int max", {"-l", "9223372036854775807"}, false, "", "", INT64_MAX, kNone},
+        Case{"int min", {"-l", "-9223372036854775808"}, false, "", "", INT64_MIN, kNone},
+        Case{"int negative hex", {"-l", "-0x10"}, false, "", "", -16, kNone},
+        Case{"help short", {"-h"}, true, std::string(kUsage), "", 0, kNone},
+        Case{"help long two dashes", {"--help"}, true, std::string(kUsage), "", 0, kNone},
+        Case{"help after a value", {"-f", "a", "-help"}, true, std::string(kUsage), "a", 0, kNone},
+        Case{"help with equals", {"--h=1"}, true, std::string(kUsage), "", 0, kNone},
+        Case{"undefined", {"-x"}, true, Fails("flag provided but not defined: -x"), "", 0, kNone},
+        Case{"undefined with value", {"--nope=1"}, true,
+             Fails("flag provided but not defined: -nope"), "", 0, kNone},
+        Case{"bad syntax three dashes", {"---f"}, true, Fails("bad flag syntax: ---f"), "", 0, kNone},
+        Case{"bad syntax equals first", {"-=a"}, true, Fails("bad flag syntax: -=a"), "", 0, kNone},
+        Case{"bad syntax two dashes equals", {"--=a"}, true, Fails("bad flag syntax: --=a"), "", 0,
+             kNone},
+        Case{"needs argument", {"-f"}, true, Fails("flag needs an argument: -f"), "", 0, kNone},
+        Case{"needs argument long", {"-f", "a", "--level"}, true,
+             Fails("flag needs an argument: -level"), "a", 0, kNone},
+        Case{"int syntax", {"-l", "two"}, true,
+             Fails("invalid value \"two\" for flag -l: invalid syntax"), "", 0, kNone},
+        Case{"int empty", {"-l="}, true, Fails("invalid value \"\" for flag -l: invalid syntax"),
+             "", 0, kNone},
+        Case{"int bad octal", {"-l", "08"}, true,
+             Fails("invalid value \"08\" for flag -l: invalid syntax"), "", 0, kNone},
+        Case{"int bare hex prefix", {"-l", "0x"}, true,
+             Fails("invalid value \"0x\" for flag -l: invalid syntax"), "", 0, kNone},
+        Case{"int float", {"-l", "1.5"}, true,
+             Fails("invalid value \"1.5\" for flag -l: invalid syntax"), "", 0, kNone},
+        Case{"int too big", {"-l", "9223372036854775808"}, true,
+             Fails("invalid value \"9223372036854775808\" for flag -l: value out of range"), "", 0,
+             kNone},
+        Case{"int too small", {"-l", "-9223372036854775809"}, true,
+             Fails("invalid value \"-9223372036854775809\" for flag -l: value out of range"), "",
+             0, kNone},
+        Case{"int far too big", {"-l", "0xFFFFFFFFFFFFFFFFF"}, true,
+             Fails("invalid value \"0xFFFFFFFFFFFFFFFFF\" for flag -l: value out of range"), "", 0,
+             kNone},
+        Case{"int value with controls is escaped", {"-l", "1\x1b[31m\n\"\\"}, true,
+             Fails("invalid value \"1\\x1b[31m\\n\\\"\\\\\" for flag -l: invalid syntax"), "", 0,
+             kNone},
+        Case{"error stops before later words", {"-x", "-f", "a"}, true,
+             Fails("flag provided but not defined: -x"), "", 0, kNone}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string name;
+      for (char ch : std::string(info.param.label)) name += std::isalnum(ch) ? ch : '_';
+      return name;
+    });
+
+TEST(FlagSetListing, WithoutOptionsPrintsTheHeadingOnly) {
+  std::ostringstream err;
+  kx::FlagSet flags("kx loglevel show", err);
+  EXPECT_TRUE(flags.Parse({"--help"}).has_value());
+  EXPECT_EQ("Usage of kx loglevel show:\n", err.str());
+}
+
+TEST(FlagSetListing, MultiLineHelpStaysIndented) {
+  std::ostringstream err;
+  kx::FlagSet flags("x", err);
+  std::string v;
+  flags.StringVar(v, "a", "one\ntwo");
+  flags.Parse({"-h"});
+  EXPECT_EQ("Usage of x:\n  -a string\n    \tone\n    \ttwo\n", err.str());
+}
+
+struct QuoteCase {
+  std::string in, out;
+};
+
+TEST(Quote, EscapesWhatCouldDriveOrHideInTheTerminal) {
+  const QuoteCase cases[] = {
+      {"", "\"\""},
+      {"plain text", "\"plain text\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\a\b\f\n\r\t\v", "\"\\a\\b\\f\\n\\r\\t\\v\""},
+      {std::string("\x00\x1b\x7f", 3), "\"\\x00\\x1b\\x7f\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+      {"\xC2\x85", "\"\\u0085\""},                     // C1 control
+      {"\xC2\xA0", "\"\\u00a0\""},                     // no-break space
+      {"\xE2\x80\xAE", "\"\\u202e\""},                 // right-to-left override
+      {"\xEF\xBB\xBF", "\"\\ufeff\""},                 // zero-width no-break space
+      {"\xF3\xA0\x80\x81", "\"\\U000e0001\""},         // language tag
+      {"\xFF", "\"\\xff\""},                           // not UTF-8
+      {"\xC0\xAF", "\"\\xc0\\xaf\""},                  // overlong encoding
+      {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},         // surrogate
+      {"\xE2\x82", "\"\\xe2\\x82\""},                  // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, kx::Quote(c.in)) << c.in;
+}
+
+}  // namespace
