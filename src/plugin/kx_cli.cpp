@@ -1,11 +1,33 @@
-// PLACEHOLDER until the shell is built.
 #include "plugin/kx_cli.h"
 
+#include <array>
+
 #include "plugin/consts.h"
+#include "plugin/endpoint_table.h"
+#include "plugin/routes.h"
 
 namespace kx {
+namespace {
+
+constexpr std::array<Route, 5> kGroups = {{
+    {"help", &KestrixCmd::HelpFunc},
+    {"setting", &KestrixCmd::SettingCommand},
+    {"profile", &KestrixCmd::ProfileCommand},
+    {"trail", &KestrixCmd::TrailCommand},
+    {"loglevel", &KestrixCmd::LoglevelCommand},
+}};
+
+constexpr std::array<HelpEntry, 4> kGroupHelp = {{
+    {"setting", kSettingHelp},
+    {"profile", kProfileHelp},
+    {"trail", kTrailHelp},
+    {"loglevel", kLoglevelHelp},
+}};
+
+}  // namespace
 
 KestrixCmd::KestrixCmd(Console& c, HttpSender& s) : console(c), sender(s) {}
+
 host::PluginMetadata KestrixCmd::GetMetadata() {
   host::PluginMetadata metadata;
   metadata.Name = std::string(kPluginName);
@@ -22,14 +44,74 @@ host::PluginMetadata KestrixCmd::GetMetadata() {
   metadata.Commands.push_back(command);
   return metadata;
 }
+
 int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
-  cli = &c;
   args = a;
+  cli = &c;
+  // Nothing, help and usage included, is reachable without a complete login context.
+  if (Status login = checkLogin()) {
+    console.out << login->text << std::endl;
+    return 1;
+  }
+  if (word(0) == kUninstallMarker) {
+    console.out << console.Warning(std::string(kUninstallNotice)) << std::endl;
+    return 0;
+  }
+  if (args.size() < 2) {
+    console.out << kUsage << std::endl;
+    return 0;
+  }
+  Status status;
+  if (const Route* route = FindRoute(kGroups, args[1])) {
+    status = (this->*route->handler)();
+  } else {
+    status = Fail("Unexpected command (" + args[1] + "), try --help to see commands");
+  }
+  if (!status) {
+    console.out.flush();
+    return 0;
+  }
+  if (status->usage) return 2;  // the option parser has said everything
+  console.out << console.Failure("FAILED") << '\n' << status->text << std::endl;
   return 1;
 }
-Status KestrixCmd::checkLogin() { return Fail("checkLogin: not built yet"); }
-Result<HttpResponse> KestrixCmd::doRequest(HttpRequest request) { return sender.Send(request); }
+
+Status KestrixCmd::checkLogin() {
+  Result<std::string> api = cli->ApiEndpoint();
+  if (!api) return Fail("Cannot continue. Is your API endpoint set?");
+  AuthURL = ServiceURLFor(*api);
+
+  Result<bool> logged_in = cli->IsLoggedIn();
+  if (!logged_in || !*logged_in) return Fail("Not logged in. Use 'cf login' to log in.");
+
+  Result<host::Org> org = cli->GetCurrentOrg();
+  if (!org || org->Guid.empty()) return Fail("No org targeted, use 'cf target -o ORG'");
+  // Asked again and kept as the host answers, without a further test.
+  Result<host::Org> current_org = cli->GetCurrentOrg();
+
+  Result<host::Space> space = cli->GetCurrentSpace();
+  if (!space || space->Guid.empty()) return Fail("No space targeted, use 'cf target -s SPACE'");
+  ProjectId = space->Guid;
+  OrgId = current_org ? current_org->Guid : std::string();
+
+  Result<std::string> token = cli->AccessToken();
+  if (!token) return Fail("Err: " + token.error().text);
+  AccessToken = *token;
+  return std::nullopt;
+}
+
 std::string KestrixCmd::word(size_t i) const { return i < args.size() ? args[i] : std::string(); }
-Status KestrixCmd::HelpFunc() { return Fail("HelpFunc: not built yet"); }
+
+Status KestrixCmd::HelpFunc() {
+  if (args.size() < 3) {  // no group named: the top-level usage, as for a bare "cf kx"
+    console.out << kUsage << std::endl;
+    return std::nullopt;
+  }
+  if (const HelpEntry* entry = FindHelp(kGroupHelp, args[2])) {
+    console.out << entry->text << std::endl;
+    return std::nullopt;
+  }
+  return Fail("Unexpected command (" + args[2] + ") for kx, try --help to see commands");
+}
 
 }  // namespace kx

@@ -1,0 +1,13 @@
+// The endpoint table: which Kestrix service serves the host's API endpoint.
+#pragma once
+
+#include <string>
+
+namespace kx {
+
+// The service URL for the host's API endpoint: the first row whose endpoint equals `api`
+// byte for byte, else the production UK service. A non-empty KX_SERVICE_URL replaces the
+// choice (one trailing "/" dropped), for tests and private deployments.
+std::string ServiceURLFor(const std::string& api);
+
+}  // namespace kx

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "plugin/endpoint_table.h"
+#include "plugin/endpoints.h"
+
+namespace {
+
+class EndpointTable : public ::testing::Test {
+ protected:
+  void SetUp() override { unsetenv("KX_SERVICE_URL"); }
+  void TearDown() override { unsetenv("KX_SERVICE_URL"); }
+};
+
+TEST_F(EndpointTable, EveryRowAndTheDefault) {
+  struct Case {
+    std::string api, service;
+  } cases[] = {
+      {KX_API_ROW1, KX_SERVICE_STAGING_US},
+      {KX_API_ROW2, KX_SERVICE_STAGING_US},
+      {KX_API_ROW3, KX_SERVICE_STAGING_UK},
+      {KX_API_ROW4, KX_SERVICE_STAGING_UK},
+      {KX_API_ROW5, KX_SERVICE_PRODUCTION_US},
+      {KX_API_ROW6, KX_SERVICE_PRODUCTION_US},
+      // Byte equality only: no trimming, no case folding, the scheme counts.
+      {std::string(KX_API_ROW2) + "/", KX_SERVICE_PRODUCTION_UK},
+      {" " + std::string(KX_API_ROW1), KX_SERVICE_PRODUCTION_UK},
+      {"HTTPS://API.US-STAGE.CF.VELTRA.EXAMPLE", KX_SERVICE_PRODUCTION_UK},
+      {"http" + std::string(KX_API_ROW5).substr(5), KX_SERVICE_PRODUCTION_UK},
+      {"", KX_SERVICE_PRODUCTION_UK},
+      {"https://api.uk.cf.veltra.example", KX_SERVICE_PRODUCTION_UK},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.service, kx::ServiceURLFor(c.api)) << c.api;
+}
+
+TEST_F(EndpointTable, TheConfiguredUrlsAreDistinct) {
+  // Rows 2 and 3 differ only in region; a copy-paste slip would hide here.
+  EXPECT_NE(std::string(KX_SERVICE_STAGING_US), KX_SERVICE_STAGING_UK);
+  EXPECT_NE(std::string(KX_SERVICE_PRODUCTION_US), KX_SERVICE_PRODUCTION_UK);
+  EXPECT_NE(std::string(KX_API_ROW2), KX_API_ROW3);
+}
+
+TEST_F(EndpointTable, OverrideVariable) {
+  struct Case {
+    const char* value;
+    std::string service;
+  } cases[] = {
+      {"https://127.0.0.1:8443", "https://127.0.0.1:8443"},
+      {"https://127.0.0.1:8443/", "https://127.0.0.1:8443"},
+      {"https://h/base//", "https://h/base/"},  // one slash only
+      {"", KX_SERVICE_STAGING_US},              // empty: the table decides
+  };
+  for (const auto& c : cases) {
+    setenv("KX_SERVICE_URL", c.value, 1);
+    EXPECT_EQ(c.service, kx::ServiceURLFor(KX_API_ROW1)) << c.value;
+  }
+}
+
+}  // namespace
