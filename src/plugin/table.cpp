@@ -1,6 +1,7 @@
 // The console table: cell texts fixed when a row is added, widths in bytes, whole lines out.
 #include "plugin/table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>

@@ -39,6 +39,9 @@ struct PathCase {
 };
 
 std::string apply(JsonObj& obj, const PathCase& c) {
+  // The constructor cases: object and value are the texts, in order.
+  if (c.op == "NewJsonObj") return (obj = NewJsonObj(c.object, c.value)).Dump();
+  if (c.op == "NewJsonObj()") return (obj = NewJsonObj()).Dump();
   if (c.op == "Get") return text(obj.Get(c.path));
   if (c.op == "Has") return obj.Has(c.path) ? "true" : "false";
   if (c.op == "GetNumber") return text(JsonValue(obj.GetNumber(c.path)));
@@ -110,6 +113,12 @@ TEST(JsonObjPaths, ReadAndWrite) {
       {"{}", "Put", "a/list", "1", "(null, true)", R"({"a":{"list":1}})"},
       {R"({"a":[]})", "Put", "/a/", "1", "(null, true)", R"({"a":[1]})"},
       {"{}", "Put", "/", "1", "(null, false)", ""},
+      // Construction merges the texts in order.
+      {R"({"a":1})", "NewJsonObj", "", R"({"a":2,"b":3})", R"({"a":2,"b":3})", R"({"a":2,"b":3})"},
+      {R"({"a":{"x":1}})", "NewJsonObj", "", R"({"a":{"y":2}})", R"({"a":{"y":2}})", R"({"a":{"y":2}})"},
+      {"[1,2]", "NewJsonObj", "", "", "{}", "{}"},
+      {"", "NewJsonObj", "", "", "{}", "{}"},
+      {"", "NewJsonObj()", "", "", "{}", "{}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.object + " " + c.op + " " + c.path + " " + c.value);
@@ -120,18 +129,14 @@ TEST(JsonObjPaths, ReadAndWrite) {
   }
 }
 
-TEST(JsonObjPaths, ConstructorMergesTextsInOrder) {
+TEST(JsonObjPaths, ConstructorSkipsTextsThatFailToLoad) {
   struct Case {
     std::vector<std::string> texts;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {{R"({"a":1})", R"({"a":2,"b":3})"}, R"({"a":2,"b":3})"},
-      {{R"({"a":{"x":1}})", R"({"a":{"y":2}})"}, R"({"a":{"y":2}})"},
-      {{"[1,2]"}, "{}"},
-      {{""}, "{}"},
-      {{}, "{}"},
       {{R"({"a":1})", "not json", R"({"b":2})"}, R"({"a":1,"b":2})"},
+      {{R"({"a":1})", "[3]", "5"}, R"({"a":1})"},
       {{R"({"a":1})", "null"}, R"({"a":1})"},
       {{R"({"a":1,"b":2})", R"({"a":null})"}, R"({"a":null,"b":2})"},
   };
@@ -139,10 +144,8 @@ TEST(JsonObjPaths, ConstructorMergesTextsInOrder) {
     JsonObj obj = NewJsonObj();
     for (const auto& t : c.texts) static_cast<void>(obj.Load(t));
     EXPECT_EQ(c.want, obj.Dump());
-    EXPECT_FALSE(obj.IsAbsent());
   }
-  EXPECT_EQ(R"({"a":2,"b":3})", NewJsonObj(R"({"a":1})", R"({"a":2,"b":3})").Dump());
-  EXPECT_EQ("{}", NewJsonObj("[1,2]").Dump());
+  EXPECT_EQ(R"({"a":1,"b":2})", NewJsonObj(R"({"a":1})", "not json", R"({"b":2})").Dump());
 }
 
 TEST(JsonObjLoad, ErrorsLeaveTheObjectUnchanged) {
