@@ -1,11 +1,130 @@
-// PLACEHOLDER until the loglevel group is built.
+// The loglevel group: sets and shows how much the service records for the targeted space.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "jsons/jsonobj.h"
+#include "plugin/consts.h"
+#include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/routes.h"
+#include "plugin/table.h"
 
 namespace kx {
+namespace {
 
-Status KestrixCmd::LoglevelCommand() { return Fail("LoglevelCommand: not built yet"); }
-Status KestrixCmd::LoglevelHelpFunc() { return Fail("LoglevelHelpFunc: not built yet"); }
-Status KestrixCmd::loglevel_set() { return Fail("loglevel_set: not built yet"); }
-Status KestrixCmd::loglevel_show() { return Fail("loglevel_show: not built yet"); }
+constexpr Route kLoglevelRoutes[] = {
+    {"help", &KestrixCmd::LoglevelHelpFunc},
+    {"set", &KestrixCmd::loglevel_set},
+    {"show", &KestrixCmd::loglevel_show},
+};
+
+constexpr HelpEntry kLoglevelHelpTexts[] = {
+    {"set",
+     "Set the log level (0|1|2) for Upstream Service.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx loglevel set <level>\n"
+     "\n"
+     "ARGUMENTS:\n"
+     "   --level|-l       Specify the log level (0|1|2)."},
+    {"show",
+     "Show the log level of Upstream Service in current space.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx loglevel show"},
+};
+
+// What the service records at each level.
+constexpr std::string_view LevelDesc[] = {
+    "not record log",
+    "record headers of request and response",
+    "record both headers and body of request and response",
+};
+
+Error UnexpectedLoglevelSubcommand(const std::string& word) {
+  return Error{"Unexpected subcommand (" + word +
+               ") for log level, try 'cf kx help loglevel' to see subcommands"};
+}
+
+// The words after the subcommand word.
+std::vector<std::string> optionWords(const std::vector<std::string>& args) {
+  return std::vector<std::string>(args.begin() + std::min<size_t>(3, args.size()), args.end());
+}
+
+}  // namespace
+
+Status KestrixCmd::LoglevelCommand() {
+  if (args.size() < 3) {
+    console.out << kLoglevelHelp << "\n";
+    return std::nullopt;
+  }
+  const std::string subcommand = args[2];
+  if (const Route* route = FindRoute(kLoglevelRoutes, subcommand)) {
+    return (this->*route->handler)();
+  }
+  return UnexpectedLoglevelSubcommand(subcommand);
+}
+
+Status KestrixCmd::LoglevelHelpFunc() {
+  // Without a subcommand word the group help is the nearest useful answer.
+  if (args.size() < 4) {
+    console.out << kLoglevelHelp << "\n";
+    return std::nullopt;
+  }
+  const std::string subcommand = args[3];
+  if (const HelpEntry* help = FindHelp(kLoglevelHelpTexts, subcommand)) {
+    console.out << help->text << "\n";
+    return std::nullopt;
+  }
+  return UnexpectedLoglevelSubcommand(subcommand);
+}
+
+Status KestrixCmd::loglevel_set() {
+  int64_t level = 0;
+  FlagSet flags("kx loglevel set", console.err);
+  const std::string usage = "Specify service loglevel value";
+  flags.IntVar(level, "level", usage);
+  flags.IntVar(level, "l", usage);
+  if (Status parsed = flags.Parse(optionWords(args))) return parsed;
+
+  // The service decides which levels it accepts; the value goes out as given.
+  jsons::JsonObj body = jsons::NewJsonObj();
+  body.Set("level", level);
+
+  HttpRequest request{"POST", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId),
+                      body.Dump(),
+                      {{"X-Auth-Organization-Id", OrgId}, {"X-Auth-Service-Inst-Id", "cli"}}};
+  Result<HttpResponse> answer = doRequest(std::move(request));
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+  console.out << console.Success("Success") << "\n";
+  return std::nullopt;
+}
+
+Status KestrixCmd::loglevel_show() {
+  FlagSet flags("kx loglevel show", console.err);
+  if (Status parsed = flags.Parse(optionWords(args))) return parsed;
+
+  Result<HttpResponse> answer =
+      doRequest(HttpRequest{"GET", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId), {}, {}});
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+
+  // The level is cut toward zero; an answer without a usable level is reported with what came
+  // back rather than shown with a made-up description.
+  jsons::JsonValue found = jsons::NewJsonObj(answer->body).Get("level");
+  const double level = std::trunc(jsons::toNumber(found));
+  if (!jsons::isNumber(found) || level < 0 || level > 2) {
+    return Fail("Failed: unexpected log level in the answer: " + answer->body);
+  }
+  const auto index = static_cast<size_t>(level);
+
+  Table table = NewTable({"Level", "Description"});
+  table.AddRow({{"Level", static_cast<int64_t>(index)}, {"Description", LevelDesc[index]}});
+  table.Print(console.out);
+  return std::nullopt;
+}
 
 }  // namespace kx
