@@ -1,0 +1,202 @@
+#include "plugin/kx_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "fakes.h"
+#include "plugin/consts.h"
+#include "plugin/endpoints.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const Calls kLoginCalls = {"ApiEndpoint",     "IsLoggedIn",  "GetCurrentOrg",
+                           "GetCurrentOrg",   "GetCurrentSpace", "AccessToken"};
+
+class KxCliTest : public ::testing::Test {
+ protected:
+  KxCliTest() : console_(out_, err_, true), cmd_(console_, sender_) { unsetenv("KX_SERVICE_URL"); }
+
+  int Run(const std::vector<std::string>& args) { return cmd_.Run(cli_, args); }
+
+  std::ostringstream out_, err_;
+  kx::Console console_;
+  kxtest::FakeCli cli_;
+  kxtest::FakeSender sender_;
+  kx::KestrixCmd cmd_;
+};
+
+const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
+
+TEST_F(KxCliTest, RoutesAndPrints) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"kx"}, 0, std::string(kx::kUsage) + "\n"},
+      {{}, 0, std::string(kx::kUsage) + "\n"},
+      {{"kx", "help"}, 0, std::string(kx::kUsage) + "\n"},
+      {{"kx", "help", "setting"}, 0, std::string(kx::kSettingHelp) + "\n"},
+      {{"kx", "help", "profile"}, 0, std::string(kx::kProfileHelp) + "\n"},
+      {{"kx", "help", "loglevel"}, 0, std::string(kx::kLoglevelHelp) + "\n"},
+      {{"kx", "help", "trail", "send"}, 0, std::string(kx::kTrailHelp) + "\n"},
+      {{"kx", "setting"}, 0, std::string(kx::kSettingHelp) + "\n"},
+      {{"kx", "help", "help"}, 1,
+       kFailed + "Unexpected command (help) for kx, try --help to see commands\n"},
+      {{"kx", "help", "Setting"}, 1,
+       kFailed + "Unexpected command (Setting) for kx, try --help to see commands\n"},
+      {{"kx", "bogus"}, 1, kFailed + "Unexpected command (bogus), try --help to see commands\n"},
+      {{"kx", "Setting"}, 1,
+       kFailed + "Unexpected command (Setting), try --help to see commands\n"},
+      {{"kx", "--help"}, 1,
+       kFailed + "Unexpected command (--help), try --help to see commands\n"},
+      {{"kx", "-v"}, 1, kFailed + "Unexpected command (-v), try --help to see commands\n"},
+      {{"kx", ""}, 1, kFailed + "Unexpected command (), try --help to see commands\n"},
+      {{"CLI-MESSAGE-UNINSTALL"}, 0,
+       "\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m\n"},
+  };
+  for (const auto& c : cases) {
+    out_.str("");
+    cli_.calls.clear();
+    std::string label = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(c.status, Run(c.args)) << label;
+    EXPECT_EQ(c.out, out_.str()) << label;
+    EXPECT_EQ(kLoginCalls, cli_.calls) << label;
+    EXPECT_EQ("", err_.str());
+    EXPECT_TRUE(sender_.requests.empty());
+  }
+}
+
+TEST_F(KxCliTest, ParserStopIsStatusTwoWithNothingPrinted) {
+  EXPECT_EQ(2, Run({"kx", "setting", "create", "-x"}));
+  EXPECT_EQ("", out_.str());
+  EXPECT_EQ(
+      "flag provided but not defined: -x\n"
+      "Usage of kx setting create:\n"
+      "  -f string\n    \tSpecify service provider settings file('PATH/filename').\n"
+      "  -file string\n    \tSpecify service provider settings file('PATH/filename').\n",
+      err_.str());
+  EXPECT_TRUE(sender_.requests.empty());
+}
+
+TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
+  struct Case {
+    const char* label;
+    void (*setup)(kxtest::FakeCli&);
+    std::string message;
+    Calls calls;
+  } cases[] = {
+      {"endpoint call fails", [](kxtest::FakeCli& c) { c.api_endpoint = kx::Error{"rpc down"}; },
+       "Cannot continue. Is your API endpoint set?", {"ApiEndpoint"}},
+      {"not logged in", [](kxtest::FakeCli& c) { c.logged_in = false; },
+       "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
+      {"login call fails", [](kxtest::FakeCli& c) { c.logged_in = kx::Error{"x"}; },
+       "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
+      {"empty endpoint then not logged in",
+       [](kxtest::FakeCli& c) {
+         c.api_endpoint = std::string();
+         c.logged_in = false;
+       },
+       "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
+      {"no org and no space",
+       [](kxtest::FakeCli& c) {
+         c.org = host::Org{};
+         c.space = host::Space{};
+       },
+       "No org targeted, use 'cf target -o ORG'", {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
+      {"org call fails", [](kxtest::FakeCli& c) { c.org = kx::Error{"boom"}; },
+       "No org targeted, use 'cf target -o ORG'", {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
+      {"no space", [](kxtest::FakeCli& c) { c.space = host::Space{"", "name-only"}; },
+       "No space targeted, use 'cf target -s SPACE'",
+       {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
+      {"space call fails", [](kxtest::FakeCli& c) { c.space = kx::Error{"boom"}; },
+       "No space targeted, use 'cf target -s SPACE'",
+       {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
+      {"token call fails", [](kxtest::FakeCli& c) { c.token = kx::Error{"token expired"}; },
+       "Err: token expired", kLoginCalls},
+  };
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"kx"}, {"kx", "help", "setting"}, {"CLI-MESSAGE-UNINSTALL"}, {"kx", "bogus"},
+      {"kx", "setting", "list"}};
+  for (const auto& c : cases) {
+    for (const auto& args : command_lines) {
+      kxtest::FakeCli cli;
+      c.setup(cli);
+      std::ostringstream out, err;
+      kx::Console console(out, err, true);
+      kx::KestrixCmd cmd(console, sender_);
+      EXPECT_EQ(1, cmd.Run(cli, args)) << c.label;
+      EXPECT_EQ(c.message + "\n", out.str()) << c.label;
+      EXPECT_EQ("", err.str());
+      EXPECT_EQ(c.calls, cli.calls) << c.label;
+      EXPECT_TRUE(sender_.requests.empty()) << c.label;
+    }
+  }
+}
+
+TEST_F(KxCliTest, CheckLoginFillsTheContext) {
+  cli_.api_endpoint = std::string(KX_API_ROW2);
+  cli_.org = host::Org{"org-1", "o"};
+  cli_.token = std::string(" bearer  abc\t");
+  ASSERT_EQ(0, Run({"kx", "help", "trail"}));
+  EXPECT_EQ(KX_SERVICE_STAGING_US, cmd_.AuthURL);
+  EXPECT_EQ("space-guid", cmd_.ProjectId);
+  EXPECT_EQ("org-1", cmd_.OrgId);
+  EXPECT_EQ(" bearer  abc\t", cmd_.AccessToken);  // exactly as the host gave it
+}
+
+TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
+  // The first org answer only gates; OrgId comes from the second call, untested.
+  struct TwoOrgs : kxtest::FakeCli {
+    int n = 0;
+    kx::Result<host::Org> GetCurrentOrg() override {
+      calls.push_back("GetCurrentOrg");
+      if (n++ == 0) return host::Org{"first", "o"};
+      return kx::Error{"gone"};
+    }
+  } cli;
+  EXPECT_EQ(0, cmd_.Run(cli, {"kx"}));
+  EXPECT_EQ("", cmd_.OrgId);
+  EXPECT_EQ("space-guid", cmd_.ProjectId);
+}
+
+TEST_F(KxCliTest, EndpointChoiceAndOverride) {
+  cli_.api_endpoint = std::string(KX_API_ROW2) + "/";
+  Run({"kx"});
+  EXPECT_EQ(KX_SERVICE_PRODUCTION_UK, cmd_.AuthURL);
+  setenv("KX_SERVICE_URL", "https://127.0.0.1:9/", 1);
+  Run({"kx"});
+  unsetenv("KX_SERVICE_URL");
+  EXPECT_EQ("https://127.0.0.1:9", cmd_.AuthURL);
+}
+
+TEST_F(KxCliTest, FailureOfAHandlerIsPrintedOnce) {
+  sender_.answers.push_back(kx::HttpResponse{500, ""});
+  EXPECT_EQ(1, Run({"kx", "setting", "list"}));
+  EXPECT_EQ(kFailed + "Failed: \n", out_.str());
+}
+
+TEST_F(KxCliTest, Metadata) {
+  host::PluginMetadata m = cmd_.GetMetadata();
+  EXPECT_EQ("Veltra-Kestrix", m.Name);
+  EXPECT_EQ(1, m.Version.Major);
+  EXPECT_EQ(0, m.Version.Minor);
+  EXPECT_EQ(0, m.Version.Build);
+  EXPECT_EQ(0, m.MinCliVersion.Major + m.MinCliVersion.Minor + m.MinCliVersion.Build);
+  ASSERT_EQ(1u, m.Commands.size());
+  EXPECT_EQ("kx", m.Commands[0].Name);
+  EXPECT_EQ("", m.Commands[0].Alias);
+  EXPECT_EQ("Veltra Kestrix plug-in. To obtain more information use --help.", m.Commands[0].HelpText);
+  EXPECT_EQ(kx::kUsage, m.Commands[0].UsageDetails.Usage);
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"-verbose|-v", "Print verbose debug information."},
+                {"-help|-h", "Help usage of this command."}}),
+            m.Commands[0].UsageDetails.Options);
+  EXPECT_TRUE(cli_.calls.empty());
+}
+
+}  // namespace
