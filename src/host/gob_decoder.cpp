@@ -11,7 +11,7 @@ namespace host::gob {
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kFirstChunk = 4096;
 // Go refuses longer names of concrete types in interface values; so do we.
 constexpr uint64_t kMaxInterfaceName = 1024;
 // Go never sends longer integers; a longer length byte is garbage.
@@ -46,6 +46,7 @@ Decoder::Decoder(ByteSource& source, Limits limits) : source_(source), limits_(l
   using S = TypeDef::Shape;
   auto structure = [this](int32_t id, const char* name, std::vector<std::pair<std::string, int32_t>> fields) {
     TypeDef t;
+    t.id = id;
     t.shape = S::Struct;
     t.name = name;
     t.fields = std::move(fields);
@@ -68,6 +69,7 @@ Decoder::Decoder(ByteSource& source, Limits limits) : source_(source), limits_(l
             {{"CommonType", wire::kCommonType}, {"Field", wire::kFieldTypeSlice}});
   structure(wire::kFieldType, "fieldType", {{"Name", wire::kString}, {"Id", wire::kInt}});
   TypeDef field_slice;
+  field_slice.id = wire::kFieldTypeSlice;
   field_slice.shape = S::Slice;
   field_slice.name = "[]*gob.fieldType";
   field_slice.elem = wire::kFieldType;
@@ -88,7 +90,7 @@ kx::Result<Value> Decoder::Decode() {
   auto value = TopValue(*id, 0);
   if (!value) return value;
   if (Remaining() > 0) {
-    return GobError(std::to_string(Remaining()) + " bytes left over after a value");
+    return GobError("a value is followed by " + std::to_string(Remaining()) + " more byte(s) in its message");
   }
   return value;
 }
@@ -138,10 +140,11 @@ kx::Status Decoder::ReceiveMessage(bool& clean_end) {
   }
   buf_.clear();
   pos_ = 0;
-  // Grow with the data that actually arrives, not with the length the stream claims.
+  // Grow with the data that actually arrives, not with the length the stream claims: the
+  // buffer at most doubles before the bytes to fill it are there.
   while (buf_.size() < length) {
     size_t old = buf_.size();
-    size_t chunk = std::min<size_t>(length - old, kChunk);
+    size_t chunk = std::min<size_t>(length - old, std::max(kFirstChunk, old));
     buf_.resize(old + chunk);
     bool unused = false;
     if (auto s = ReadFromSource(buf_.data() + old, chunk, unused)) return s;
@@ -222,6 +225,7 @@ kx::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int6
   const std::string& which = wire_value.field_names[0];
   const Value& desc = wire_value.items[0];
   TypeDef def;
+  def.id = static_cast<int32_t>(id);
   def.name = CommonName(desc);
   auto type_id = [&](std::string_view field, int32_t& out) -> kx::Status {
     int64_t v = IntField(desc, field);
@@ -261,6 +265,10 @@ kx::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int6
   }
   if (status) return *status;
   return def;
+}
+
+std::string Decoder::Label(const TypeDef& type) {
+  return type.name.empty() ? "type id " + std::to_string(type.id) : type.name;
 }
 
 const Decoder::TypeDef* Decoder::Find(int32_t id) const {
@@ -393,12 +401,12 @@ kx::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
   Value v = Value::StructOf(type.name);
   int64_t field = -1;
   for (;;) {
-    if (Remaining() == 0) return GobError("message ends inside struct " + type.name);
+    if (Remaining() == 0) return GobError("message ends inside struct " + Label(type));
     auto delta = Uint();
     if (!delta) return delta.error();
     if (*delta == 0) break;
     if (*delta > static_cast<uint64_t>(type.fields.size()) - static_cast<uint64_t>(field + 1)) {
-      return GobError("field number out of range in struct " + type.name);
+      return GobError("field number out of range in struct " + Label(type));
     }
     field += static_cast<int64_t>(*delta);
     const auto& [name, id] = type.fields[static_cast<size_t>(field)];
@@ -415,7 +423,7 @@ kx::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
   Value v;
   v.kind = type.shape == TypeDef::Shape::Array ? Kind::Array : Kind::Slice;
   if (v.kind == Kind::Array && *n != static_cast<uint64_t>(type.length)) {
-    return GobError("array " + type.name + " arrives with " + std::to_string(*n) + " elements, its type has " +
+    return GobError("array " + Label(type) + " arrives with " + std::to_string(*n) + " elements, its type has " +
                     std::to_string(type.length));
   }
   // Every element takes at least one byte, so the message bounds what is worth reserving.

@@ -59,6 +59,7 @@ class Decoder {
   // What a type id stands for, as its definition described it.
   struct TypeDef {
     enum class Shape { Array, Slice, Struct, Map, Encoded } shape = Shape::Struct;
+    int32_t id = 0;
     std::string name;
     int32_t elem = 0;
     int32_t key = 0;
@@ -74,6 +75,8 @@ class Decoder {
   kx::Result<TypeDef> TypeFromWire(const Value& wire, int64_t id);
   kx::Status CheckTypeKnown(int32_t id);
   const TypeDef* Find(int32_t id) const;
+  // The type's name for error texts; types need not have one.
+  static std::string Label(const TypeDef& type);
 
   kx::Result<Value> TopValue(int32_t id, int depth);
   kx::Result<Value> FieldValue(int32_t id, int depth);

@@ -24,21 +24,28 @@ kx::Result<std::string> StringField(const gob::Value& v, const char* name) {
 
 }  // namespace
 
+kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, const gob::TypePtr& arg_type,
+                                      const gob::Value& arg) {
+  std::string request;
+  gob::Encoder encoder;
+  gob::Value header = gob::Value::StructOf("Request");
+  header.With("ServiceMethod", gob::Value::String(method)).With("Seq", gob::Value::Uint(seq));
+  if (auto s = encoder.Encode(RequestType(), header, request)) return *s;
+  if (auto s = encoder.Encode(arg_type, arg, request)) return *s;
+  return request;
+}
+
 kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::TypePtr& arg_type,
                                        const gob::Value& arg) {
   const uint64_t seq = seq_++;
   auto fail = [&](const std::string& detail) { return kx::Error{"cf host call " + method + ": " + detail}; };
 
-  std::string request;
-  gob::Encoder encoder;
-  gob::Value header = gob::Value::StructOf("Request");
-  header.With("ServiceMethod", gob::Value::String(method)).With("Seq", gob::Value::Uint(seq));
-  if (auto s = encoder.Encode(RequestType(), header, request)) return fail(s->text);
-  if (auto s = encoder.Encode(arg_type, arg, request)) return fail(s->text);
+  auto request = EncodeRequest(method, seq, arg_type, arg);
+  if (!request) return fail(request.error().text);
 
   auto socket = Socket::Connect(port_, timeout_);
   if (!socket) return fail(socket.error().text);
-  if (auto s = socket->SendAll(request)) return fail(s->text);
+  if (auto s = socket->SendAll(*request)) return fail(s->text);
 
   SocketSource source(*socket);
   gob::Decoder decoder(source);

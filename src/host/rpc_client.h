@@ -11,6 +11,11 @@
 
 namespace host {
 
+// The bytes a net/rpc client sends for one call on a fresh connection: the request header
+// {ServiceMethod, Seq} and the argument, as one gob stream.
+kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, const gob::TypePtr& arg_type,
+                                      const gob::Value& arg);
+
 class RpcClient {
  public:
   // Time-out for connecting, sending and each read; long enough never to fire in normal use.
