@@ -1,8 +1,271 @@
-// PLACEHOLDER until the shell is built.
+// The request sender on libcurl. Everything the network environment may steer is read here
+// once per request and set explicitly on the handle, so that libcurl reads no variables of
+// its own; redirects are followed by our own loop, because the shared headers (the access
+// token among them) must not travel to wherever a redirect points.
 #include "plugin/http_client.h"
 
-namespace kx {
+#include <curl/curl.h>
 
-Result<HttpResponse> CurlSender::Send(const HttpRequest&) { return Error{"http: not built yet"}; }
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "plugin/quote.h"
+
+namespace kx {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kKeepAliveSeconds = 30;
+constexpr std::chrono::seconds kHandshakeTimeout{10};
+constexpr char kUserAgent[] = "kx/1.0.0";
+
+std::string Getenv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The first non-empty of two variables, as proxy settings are usually read.
+std::string EnvAny(const char* upper, const char* lower) {
+  std::string value = Getenv(upper);
+  return value.empty() ? Getenv(lower) : value;
+}
+
+std::string ProxyFor(const std::string& scheme) {
+  std::string proxy;
+  if (scheme == "https") proxy = EnvAny("HTTPS_PROXY", "https_proxy");
+  if (proxy.empty()) proxy = EnvAny("HTTP_PROXY", "http_proxy");
+  return proxy;
+}
+
+// A header value must not smuggle a line break or another control into the request.
+bool ValidHeaderValue(const std::string& value) {
+  for (unsigned char c : value) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string OneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, CurlDeleter>;
+using Url = std::unique_ptr<CURLU, CurlDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
+
+// What one transfer collects, and what its callbacks need.
+struct Transfer {
+  CURL* handle = nullptr;
+  bool tls = false;
+  std::string body;
+  bool connected = false;
+  std::chrono::steady_clock::time_point connected_at;
+  bool handshake_timed_out = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+// Bounds the TLS handshake (and a proxy's tunnel set-up before it): libcurl's connect
+// time-out covers the whole connection, so the shorter handshake bound is kept here.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->tls || t->handshake_timed_out) return 0;
+  curl_off_t tls_done = 0;
+  curl_off_t tcp_done = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_APPCONNECT_TIME_T, &tls_done);
+  curl_easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &tcp_done);
+  if (tls_done > 0 || tcp_done == 0) return 0;
+  auto now = std::chrono::steady_clock::now();
+  if (!t->connected) {
+    t->connected = true;
+    t->connected_at = now;
+    return 0;
+  }
+  if (now - t->connected_at < kHandshakeTimeout) return 0;
+  t->handshake_timed_out = true;
+  return 1;  // aborts the transfer
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string UrlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return "";
+  std::string copy = text;
+  curl_free(text);
+  return copy;
+}
+
+struct Answer {
+  long status = 0;
+  std::string body;
+  std::optional<std::string> location;
+};
+
+// One request on a new connection; no redirect is followed.
+Result<Answer> Perform(CURLU* url, const std::string& method, const std::optional<std::string>& body,
+                       const std::vector<std::pair<std::string, std::string>>& headers) {
+  Easy easy(curl_easy_init());
+  if (!easy) return Error{"cannot create an HTTP client"};
+  CURL* h = easy.get();
+  Transfer transfer;
+  transfer.handle = h;
+  const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+  transfer.tls = scheme == "https";
+
+  HeaderList list;
+  auto add = [&list](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+  };
+  bool has_content_type = false;
+  for (const auto& [name, value] : headers) {
+    if (!ValidHeaderValue(value)) return Error{"invalid header field value for " + Quote(name)};
+    if (curl_strequal(name.c_str(), "Content-Type")) has_content_type = true;
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    if (!add(value.empty() ? name + ";" : name + ": " + value)) return Error{"out of memory"};
+  }
+  // No headers beyond the caller's, the host, the user agent, the encoding and the length.
+  for (const char* suppressed : {"Accept:", "Expect:"}) {
+    if (!add(suppressed)) return Error{"out of memory"};
+  }
+  if (!has_content_type && !add("Content-Type:")) return Error{"out of memory"};
+
+  char error_text[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_CURLU, url);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+  // TLS: verify the peer and its name; trust what SSL_CERT_FILE / SSL_CERT_DIR name, which
+  // libcurl would not read itself, else the system's roots.
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string ca_file = Getenv("SSL_CERT_FILE");
+  const std::string ca_dir = Getenv("SSL_CERT_DIR");
+  if (!ca_file.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, ca_file.c_str());
+  }
+  if (!ca_dir.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAPATH, ca_dir.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, ca_dir.c_str());
+  }
+
+  // Proxies: an empty proxy and an empty exclusion list are set explicitly, so that libcurl
+  // does not consult the environment on its own (ALL_PROXY and the like).
+  const std::string proxy = ProxyFor(scheme);
+  const std::string no_proxy = EnvAny("NO_PROXY", "no_proxy");
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, transfer.tls ? 1L : 0L);
+
+  static const std::string kNoBytes;
+  const bool sends_body = body.has_value() || method == "POST" || method == "PUT";
+  if (sends_body) {
+    // Exact bytes with their length, an empty body too (Content-Length: 0). libcurl reads
+    // them during the transfer, so they must outlive it: the caller's string or kNoBytes.
+    const std::string& bytes = body ? *body : kNoBytes;
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.data());
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  if (transfer.handshake_timed_out) return Error{"TLS handshake timeout"};
+  if (rc != CURLE_OK) {
+    return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc))};
+  }
+  Answer answer;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+  answer.body = std::move(transfer.body);
+  curl_header* location = nullptr;
+  if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK &&
+      location != nullptr && location->value != nullptr && location->value[0] != '\0') {
+    answer.location = location->value;
+  }
+  return answer;
+}
+
+bool Follows(const std::string& method, long status) {
+  if (method == "GET") return status == 301 || status == 302 || status == 303 || status == 307;
+  if (method == "POST" || method == "PUT") return status == 302 || status == 303;
+  return false;
+}
+
+}  // namespace
+
+Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
+  GlobalInit();
+  Url url(curl_url());
+  if (!url) return Error{"out of memory"};
+  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
+    return Error{std::string("invalid URL: ") + curl_url_strerror(rc)};
+  }
+  std::string method = request.method;
+  std::optional<std::string> body = request.body;
+  std::vector<std::pair<std::string, std::string>> headers = request.headers;
+  for (int redirects = 0;;) {
+    Result<Answer> answer = Perform(url.get(), method, body, headers);
+    if (!answer) return answer.error();
+    if (!Follows(method, answer->status)) return HttpResponse{answer->status, std::move(answer->body)};
+    if (!answer->location) {
+      return Error{std::to_string(answer->status) + " response missing Location header"};
+    }
+    if (++redirects >= kMaxRedirects) return Error{"stopped after 10 redirects"};
+    // Resolved against the current URL; the followed request is a bare GET: none of the
+    // caller's headers, no body.
+    if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, answer->location->c_str(), 0);
+        rc != CURLUE_OK) {
+      return Error{std::string("invalid redirect location: ") + curl_url_strerror(rc)};
+    }
+    method = "GET";
+    body.reset();
+    headers.clear();
+  }
+}
 
 }  // namespace kx
