@@ -8,16 +8,16 @@ using gob::Kind;
 using gob::Value;
 
 kx::Error Unexpected(const Value& reply, const char* wanted) {
-  return kx::Error{std::string("the host answered with a ") + gob::KindName(reply.kind) + " where a " + wanted +
-                   " was expected"};
+  return kx::Error{std::string("the host's answer is of kind ") + gob::KindName(reply.kind) + ", expected " +
+                   wanted};
 }
 
 // A struct field that gob may have left out (zero values are not sent).
 kx::Result<const Value*> Member(const Value& record, const char* name, Kind kind) {
   const Value* f = record.Field(name);
   if (f && f->kind != kind) {
-    return kx::Error{std::string("the host's answer has a ") + gob::KindName(f->kind) + " in field " + name +
-                     " where a " + gob::KindName(kind) + " was expected"};
+    return kx::Error{std::string("field ") + name + " of the host's answer is of kind " + gob::KindName(f->kind) +
+                     ", expected " + gob::KindName(kind)};
   }
   return f;
 }

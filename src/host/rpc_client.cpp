@@ -17,7 +17,8 @@ kx::Result<std::string> StringField(const gob::Value& v, const char* name) {
   const gob::Value* f = v.Field(name);
   if (!f) return std::string();
   if (f->kind != gob::Kind::String) {
-    return kx::Error{std::string("response header field ") + name + " is a " + gob::KindName(f->kind)};
+    return kx::Error{std::string("field ") + name + " of the response header is of kind " + gob::KindName(f->kind) +
+                     ", expected string"};
   }
   return f->bytes;
 }
@@ -55,14 +56,17 @@ kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::Typ
     return fail("reading the response header: " + response.error().text);
   }
   if (response->kind != gob::Kind::Struct) {
-    return fail(std::string("the response header is a ") + gob::KindName(response->kind) + ", not a struct");
+    return fail(std::string("the response header is of kind ") + gob::KindName(response->kind) + ", expected struct");
   }
   auto answered = StringField(*response, "ServiceMethod");
   if (!answered) return fail(answered.error().text);
   const gob::Value* seq_field = response->Field("Seq");
   uint64_t answered_seq = 0;
   if (seq_field) {
-    if (seq_field->kind != gob::Kind::Uint) return fail("response header field Seq is not a uint");
+    if (seq_field->kind != gob::Kind::Uint) {
+      return fail(std::string("field Seq of the response header is of kind ") + gob::KindName(seq_field->kind) +
+                  ", expected uint");
+    }
     answered_seq = seq_field->unsigned_integer;
   }
   if (answered_seq != seq) {
@@ -75,7 +79,10 @@ kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::Typ
 
   auto reply = decoder.Decode();
   if (!error->empty()) return kx::Error{*error};  // the body is a placeholder, read only to drain it
-  if (!reply) return fail("reading the reply: " + reply.error().text);
+  if (!reply) {
+    if (decoder.AtEnd()) return fail("the host closed the connection before the reply");
+    return fail("reading the reply: " + reply.error().text);
+  }
   return reply;
 }
 

@@ -1,0 +1,170 @@
+// An in-process stand-in for the host's net/rpc service on 127.0.0.1, for the RPC client,
+// connection and start-up tests. Each connection carries one call, as with the real host.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gob_render.h"
+#include "host/gob.h"
+
+namespace rpctest {
+
+namespace gob = host::gob;
+
+// What the fake host read from one connection.
+struct Request {
+  std::string method;
+  uint64_t seq = 0;
+  std::string arg;  // the argument, rendered as gob_render.h does
+};
+
+// The bytes to send back; with hang set, the host answers nothing and keeps the connection
+// open until it shuts down.
+struct Answer {
+  std::string bytes;
+  bool hang = false;
+};
+
+// A response stream: the header {ServiceMethod, Seq, Error} and the reply, written by our
+// encoder (whose output Go reads: see gob_encoder_test.cpp).
+inline std::string Response(const std::string& method, uint64_t seq, const std::string& error,
+                            const gob::TypePtr& type, const gob::Value& reply) {
+  static const gob::TypePtr header_type = gob::StructType(
+      "Response", {{"ServiceMethod", gob::StringType()}, {"Seq", gob::UintType()}, {"Error", gob::StringType()}});
+  gob::Value header = gob::Value::StructOf("Response");
+  header.With("ServiceMethod", gob::Value::String(method))
+      .With("Seq", gob::Value::Uint(seq))
+      .With("Error", gob::Value::String(error));
+  gob::Encoder encoder;
+  std::string out;
+  encoder.Encode(header_type, header, out);
+  encoder.Encode(type, reply, out);
+  return out;
+}
+
+// The body net/rpc sends after an error: an empty struct.
+inline std::string ErrorResponse(const std::string& method, uint64_t seq, const std::string& error) {
+  static const gob::TypePtr empty = gob::StructType("", {});
+  return Response(method, seq, error, empty, gob::Value::StructOf(""));
+}
+
+class FdSource : public gob::ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  kx::Result<size_t> Read(char* buffer, size_t size) override {
+    ssize_t n = recv(fd_, buffer, size, 0);
+    if (n < 0) return kx::Error{"recv failed"};
+    return static_cast<size_t>(n);
+  }
+
+ private:
+  int fd_;
+};
+
+class FakeRpcHost {
+ public:
+  using Handler = std::function<Answer(const Request&)>;
+
+  explicit FakeRpcHost(Handler handler) : handler_(std::move(handler)) {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listen_fd_, 16) != 0 ||
+        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  ~FakeRpcHost() {
+    stopping_ = true;
+    shutdown(listen_fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listen_fd_);
+  }
+
+  uint16_t port() const { return port_; }
+
+  std::vector<Request> requests() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+  }
+
+  // Connections that carried no request at all (the start-up's port check).
+  int empty_connections() const { return empty_connections_; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int fd = accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0) return;  // shut down
+      Handle(fd);
+      close(fd);
+    }
+  }
+
+  void Handle(int fd) {
+    FdSource source(fd);
+    gob::Decoder decoder(source);
+    auto header = decoder.Decode();
+    if (!header) {
+      ++empty_connections_;
+      return;
+    }
+    auto arg = decoder.Decode();
+    Request r;
+    if (const auto* m = header->Field("ServiceMethod")) r.method = m->bytes;
+    if (const auto* s = header->Field("Seq")) r.seq = s->unsigned_integer;
+    r.arg = arg ? gobtest::Render(*arg) : "error: " + arg.error().text;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      requests_.push_back(r);
+    }
+    Answer answer = handler_(r);
+    size_t sent = 0;
+    while (sent < answer.bytes.size()) {
+      ssize_t n = send(fd, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    while (answer.hang && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  Handler handler_;
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<Request> requests_;
+  std::atomic<int> empty_connections_{0};
+  std::atomic<bool> stopping_{false};
+};
+
+// A port where nothing listens (bound, then closed).
+inline uint16_t ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+}  // namespace rpctest
