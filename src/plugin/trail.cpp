@@ -1,30 +1,22 @@
 // The trail group: sends a log-event file of the targeted space to the service.
+#include <algorithm>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "plugin/consts.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/routes.h"
 
 namespace kx {
 namespace {
 
-struct TrailRoute {
-  std::string_view word;
-  Status (KestrixCmd::*handler)();
-};
-
-constexpr TrailRoute kTrailRoutes[] = {
+constexpr Route kTrailRoutes[] = {
     {"help", &KestrixCmd::trailHelpFunc},
     {"send", &KestrixCmd::trail_send},
 };
 
-struct TrailHelp {
-  std::string_view word;
-  std::string_view text;
-};
-
-constexpr TrailHelp kTrailHelpTexts[] = {
+constexpr HelpEntry kTrailHelpTexts[] = {
     {"send",
      "Send log file for specify space.\n"
      "\n"
@@ -48,8 +40,8 @@ Status KestrixCmd::TrailCommand() {
     return std::nullopt;
   }
   const std::string subcommand = args[2];
-  for (const auto& route : kTrailRoutes) {
-    if (route.word == subcommand) return (this->*route.handler)();
+  if (const Route* route = FindRoute(kTrailRoutes, subcommand)) {
+    return (this->*route->handler)();
   }
   return UnexpectedTrailSubcommand(subcommand);
 }
@@ -61,11 +53,9 @@ Status KestrixCmd::trailHelpFunc() {
     return std::nullopt;
   }
   const std::string subcommand = args[3];
-  for (const auto& help : kTrailHelpTexts) {
-    if (help.word == subcommand) {
-      console.out << help.text << "\n";
-      return std::nullopt;
-    }
+  if (const HelpEntry* help = FindHelp(kTrailHelpTexts, subcommand)) {
+    console.out << help->text << "\n";
+    return std::nullopt;
   }
   return UnexpectedTrailSubcommand(subcommand);
 }

@@ -1,0 +1,218 @@
+// The trail group: routing, help texts, and the request that send makes of a log file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+#include "plugin/kx_cli.h"
+
+namespace {
+
+const char kGroupHelp[] =
+    "Manage Upstream Service Log Events. \n"
+    "\n"
+    "Usage:\n"
+    "   cf kx trail [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "   send      Send log for specify space.\n"
+    "\n"
+    "Use \"cf kx trail help [subcommand]\" for more information about a subcommand.\n";
+
+const char kSendHelp[] =
+    "Send log file for specify space.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx trail send [args]\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   --file|-f       Specify space log file('PATH/filename').\n";
+
+const std::vector<std::pair<std::string, std::string>> kSharedHeaders = {
+    {"Connection", "Close"},
+    {"Content-Type", "application/json"},
+    {"X-Auth-Token", "bearer token-123"},
+    {"X-Auth-Project-Id", "space-guid"},
+};
+
+class TrailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cmd.AuthURL = "https://kx.test";
+    cmd.AccessToken = "bearer token-123";
+    cmd.ProjectId = "space-guid";
+    cmd.OrgId = "org-guid";
+  }
+  void TearDown() override {
+    for (const auto& path : files) std::remove(path.c_str());
+  }
+
+  kx::Status Trail(std::vector<std::string> words) {
+    cmd.args = {"kx", "trail"};
+    cmd.args.insert(cmd.args.end(), words.begin(), words.end());
+    return cmd.TrailCommand();
+  }
+
+  // A file in the working directory, removed after the test.
+  std::string File(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+    files.push_back(name);
+    return name;
+  }
+
+  std::ostringstream out, err;
+  kx::Console console{out, err, false};
+  kxtest::FakeSender sender;
+  kx::KestrixCmd cmd{console, sender};
+  std::vector<std::string> files;
+};
+
+TEST_F(TrailTest, WithoutSubcommandPrintsGroupHelp) {
+  EXPECT_EQ(std::nullopt, Trail({}));
+  EXPECT_EQ(kGroupHelp, out.str());
+  EXPECT_TRUE(sender.requests.empty());
+}
+
+TEST_F(TrailTest, HelpTexts) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string printed;
+  } cases[] = {
+      {{"help", "send"}, kSendHelp},
+      {{"help", "send", "extra", "-x"}, kSendHelp},
+      {{"help"}, kGroupHelp},  // no subcommand word: the group help
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    EXPECT_EQ(std::nullopt, Trail(c.words)) << c.words.size();
+    EXPECT_EQ(c.printed, out.str()) << c.words.size();
+  }
+}
+
+TEST_F(TrailTest, UnknownWordsFail) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"Send"}, {"bogus"}, {"help", "bogus"}, {"help", "help"}, {"help", "Send"}, {""}};
+  for (const auto& words : cases) {
+    const std::string word = words.back();
+    kx::Status status = Trail(words);
+    ASSERT_TRUE(status.has_value()) << word;
+    EXPECT_EQ("Unexpected subcommand (" + word +
+                  ") for trail, try 'cf kx help trail' to see subcommands",
+              status->text);
+    EXPECT_FALSE(status->usage);
+  }
+  EXPECT_EQ("", out.str());
+  EXPECT_TRUE(sender.requests.empty());
+}
+
+TEST_F(TrailTest, MissingFileOptionSendsNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"send"},
+      {"send", "-f="},
+      {"send", "--file="},
+      {"send", "events.json", "-f", "x.json"},  // parsing stops at the first plain word
+      {"send", "-f", "x.json", "-f", ""},       // the last one wins
+  };
+  for (const auto& words : cases) {
+    kx::Status status = Trail(words);
+    ASSERT_TRUE(status.has_value()) << words.back();
+    EXPECT_EQ("CommandError: You must provide service log file.", status->text);
+  }
+  EXPECT_TRUE(sender.requests.empty());
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(TrailTest, UnreadableFileNamesThePathAsTyped) {
+  const std::vector<std::string> paths = {"no-such-events.json", "./missing/dir/e.json", "."};
+  for (const auto& path : paths) {
+    kx::Status status = Trail({"send", "-f", path});
+    ASSERT_TRUE(status.has_value()) << path;
+    EXPECT_EQ("Parsing your settings file (" + path + ") error", status->text);
+  }
+  EXPECT_TRUE(sender.requests.empty());
+}
+
+TEST_F(TrailTest, SendsTheFileUnchanged) {
+  const std::string bytes = std::string("{\"a\":1}\r\n\xff\xfe", 11) + std::string(1, '\0') + "x";
+  const std::string path = File("trail_events.json", bytes);
+  const std::vector<std::vector<std::string>> spellings = {
+      {"send", "-f", path}, {"send", "--file=" + path}, {"send", "-file", path},
+      {"send", "-f", "other", "--f", path}};
+  for (const auto& words : spellings) {
+    sender.requests.clear();
+    out.str("");
+    ASSERT_EQ(std::nullopt, Trail(words)) << words.back();
+    ASSERT_EQ(1u, sender.requests.size());
+    const kx::HttpRequest& request = sender.requests[0];
+    EXPECT_EQ("POST", request.method);
+    EXPECT_EQ("https://kx.test/v2/trail", request.url);
+    ASSERT_TRUE(request.body.has_value());
+    EXPECT_EQ(bytes, *request.body);
+    EXPECT_EQ(kSharedHeaders, request.headers);
+    EXPECT_EQ("Success\n", out.str());
+  }
+}
+
+TEST_F(TrailTest, EmptyFileIsAnEmptyBody) {
+  const std::string path = File("trail_empty.json", "");
+  ASSERT_EQ(std::nullopt, Trail({"send", "-f", path}));
+  ASSERT_EQ(1u, sender.requests.size());
+  ASSERT_TRUE(sender.requests[0].body.has_value());
+  EXPECT_EQ("", *sender.requests[0].body);
+}
+
+TEST_F(TrailTest, OnlyStatus200Succeeds) {
+  const std::string path = File("trail_status.json", "[]");
+  struct Case {
+    long status;
+    std::string body;
+  } cases[] = {{201, "created"}, {202, "{\"queued\":true}"}, {204, ""}, {404, "no route"},
+               {500, ""}};
+  for (const auto& c : cases) {
+    out.str("");
+    sender.answers.push_back(kx::HttpResponse{c.status, c.body});
+    kx::Status status = Trail({"send", "-f", path});
+    ASSERT_TRUE(status.has_value()) << c.status;
+    EXPECT_EQ("Failed: " + c.body, status->text);
+    EXPECT_EQ("", out.str());
+  }
+}
+
+TEST_F(TrailTest, ClientErrorIsReturnedUnchanged) {
+  const std::string path = File("trail_client.json", "[]");
+  sender.answers.push_back(kx::Error{"Could not resolve host: kx.test"});
+  kx::Status status = Trail({"send", "-f", path});
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ("Could not resolve host: kx.test", status->text);
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(TrailTest, SuccessIsColoured) {
+  std::ostringstream coloured_out;
+  kx::Console coloured{coloured_out, err, true};
+  kx::KestrixCmd c{coloured, sender};
+  c.AuthURL = "https://kx.test";
+  c.args = {"kx", "trail", "send", "-f", File("trail_colour.json", "{}")};
+  ASSERT_EQ(std::nullopt, c.TrailCommand());
+  EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m\n", coloured_out.str());
+}
+
+TEST_F(TrailTest, OptionHelpListsBothNames) {
+  kx::Status status = Trail({"send", "-h"});
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->usage);
+  EXPECT_EQ(
+      "Usage of kx trail send:\n"
+      "  -f string\n"
+      "    \tSpecify service provider settings file('PATH/filename').\n"
+      "  -file string\n"
+      "    \tSpecify service provider settings file('PATH/filename').\n",
+      err.str());
+  EXPECT_TRUE(sender.requests.empty());
+}
+
+}  // namespace
