@@ -1,13 +1,231 @@
-// PLACEHOLDER until the profile group is built.
+// The profile group: registers, removes, lists and shows upstream services, and routes
+// validate to the profile checker.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jsons/jsonobj.h"
+#include "plugin/consts.h"
+#include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/routes.h"
+#include "plugin/table.h"
 
 namespace kx {
+namespace {
 
-Status KestrixCmd::ProfileCommand() { return Fail("ProfileCommand: not built yet"); }
-Status KestrixCmd::ProfileHelpFunc() { return Fail("ProfileHelpFunc: not built yet"); }
-Status KestrixCmd::profile_create() { return Fail("profile_create: not built yet"); }
-Status KestrixCmd::profile_delete() { return Fail("profile_delete: not built yet"); }
-Status KestrixCmd::profile_list() { return Fail("profile_list: not built yet"); }
-Status KestrixCmd::profile_show() { return Fail("profile_show: not built yet"); }
+constexpr Route kProfileRoutes[] = {
+    {"help", &KestrixCmd::ProfileHelpFunc},   {"validate", &KestrixCmd::profile_validate},
+    {"create", &KestrixCmd::profile_create},  {"delete", &KestrixCmd::profile_delete},
+    {"list", &KestrixCmd::profile_list},      {"show", &KestrixCmd::profile_show},
+};
+
+constexpr HelpEntry kProfileHelpTexts[] = {
+    {"validate",
+     "Validate Service Profile Schema and generate json file.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx profile validate <args>\n"
+     "\n"
+     "ARGUMENTS:\n"
+     "   --file|-f       Specify the service profile yaml file('PATH/filename')."},
+    {"create",
+     "Register upstream service.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx profile create <args>\n"
+     "\n"
+     "ARGUMENTS:\n"
+     "   --file|-f       Specify the service profile json file('PATH/filename')."},
+    {"delete",
+     "Unregister upstream service.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx profile delete [args]\n"
+     "\n"
+     "ARGUMENTS:\n"
+     "   Id|Name         Id or Name of registered upstream service."},
+    {"list",
+     "List the registered upstream service.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx profile list [args]"},
+    {"show",
+     "Show details of registered upstream service.\n"
+     "\n"
+     "Usage:\n"
+     "   cf kx profile show [args]\n"
+     "\n"
+     "ARGUMENTS:\n"
+     "   Id|Name         Id or Name of registered upstream service."},
+};
+
+const char kMissingId[] = "CommandError: You must provide id or name of registered service.";
+
+// Whole seconds since 1970 UTC from a count of milliseconds, each step cut toward zero; none
+// when the count is not a finite number within 64 bits, so the conversion is always defined.
+std::optional<time_t> EpochSeconds(double milliseconds) {
+  if (!std::isfinite(milliseconds)) return std::nullopt;
+  const double whole = std::trunc(milliseconds);
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (whole < -kTwoTo63 || whole >= kTwoTo63) return std::nullopt;
+  return static_cast<time_t>(static_cast<int64_t>(whole) / 1000);
+}
+
+// tzdata writes a bare offset such as "-03" or "+0530" where a zone has no abbreviation.
+bool IsNumericZone(const std::string& zone) {
+  return zone.size() > 1 && (zone[0] == '+' || zone[0] == '-') &&
+         std::all_of(zone.begin() + 1, zone.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "YYYY-MM-DD hh:mm:ss +hhmm ZONE" in the local zone (TZ respected); a zone without an
+// abbreviation shows its offset again. Empty when the instant has no calendar date here.
+std::string LocalTimeText(time_t seconds) {
+  tzset();  // localtime_r need not notice a changed TZ by itself
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return "";
+  char rest[64];
+  char offset[16];
+  if (std::strftime(rest, sizeof rest, "-%m-%d %H:%M:%S", &local) == 0 ||
+      std::strftime(offset, sizeof offset, "%z", &local) == 0) {
+    return "";
+  }
+  // Four digits where the year has them; other years are written in full rather than cut.
+  const long long year = static_cast<long long>(local.tm_year) + 1900;
+  std::string year_text = std::to_string(year);
+  if (year >= 0 && year_text.size() < 4) year_text.insert(0, 4 - year_text.size(), '0');
+  std::string zone = local.tm_zone != nullptr ? local.tm_zone : "";
+  if (zone.empty() || IsNumericZone(zone)) zone = offset;
+  return year_text + rest + " " + offset + " " + zone;
+}
+
+// The cell of a "created_at" value: empty unless it is a number of milliseconds that maps to
+// a date.
+std::string CreatedAtText(const jsons::JsonValue& created_at) {
+  if (!jsons::isNumber(created_at)) return "";
+  const std::optional<time_t> seconds = EpochSeconds(jsons::toNumber(created_at));
+  return seconds ? LocalTimeText(*seconds) : "";
+}
+
+// The member of an upstream service, or null when the entry is no object.
+jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
+  if (!jsons::isMap(entry)) return nullptr;
+  return jsons::JsonObj(jsons::toMap(entry)).Get(name);
+}
+
+}  // namespace
+
+Status KestrixCmd::ProfileCommand() {
+  if (args.size() < 3) {
+    console.out << kProfileHelp << "\n";
+    return std::nullopt;
+  }
+  const std::string subcommand = args[2];
+  if (const Route* route = FindRoute(kProfileRoutes, subcommand)) {
+    return (this->*route->handler)();
+  }
+  return Fail("Unexpected command (" + subcommand +
+              ") for profile, try --help to see commands");
+}
+
+Status KestrixCmd::ProfileHelpFunc() {
+  // Without a subcommand word the group usage is the nearest useful answer.
+  if (args.size() < 4) {
+    console.out << kProfileHelp << "\n";
+    return std::nullopt;
+  }
+  const std::string subcommand = args[3];
+  if (const HelpEntry* help = FindHelp(kProfileHelpTexts, subcommand)) {
+    console.out << help->text << "\n";
+    return std::nullopt;
+  }
+  return Fail("Unexpected subcommand (" + subcommand +
+              ") for profile, try 'cf kx help profile' to see subcommands");
+}
+
+Status KestrixCmd::profile_create() {
+  std::string file;
+  FlagSet flags("kx profile create", console.err);
+  const std::string usage = "Specify the service profile file('PATH/filename').";
+  flags.StringVar(file, "file", usage);
+  flags.StringVar(file, "f", usage);
+  const std::vector<std::string> options(args.begin() + std::min<size_t>(3, args.size()),
+                                         args.end());
+  if (Status parsed = flags.Parse(options)) return parsed;
+
+  if (file.empty()) return Fail("CommandError: You must provide service profile file.");
+
+  // The file goes out as it lies on disk; only the service judges it.
+  HttpRequest request{"POST", AuthURL + "/v2/access", std::string(), {}};
+  if (!ReadWholeFile(file, *request.body)) {
+    return Fail("Parsing your profile file (" + file + ") error");
+  }
+
+  Result<HttpResponse> answer = doRequest(std::move(request));
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+  console.out << console.Success("Success") << "\n";
+  return std::nullopt;
+}
+
+Status KestrixCmd::profile_delete() {
+  const std::string id = word(3);
+  if (id.empty()) return Fail(kMissingId);
+
+  // One path segment whatever the word holds, so it cannot reach another resource.
+  Result<HttpResponse> answer =
+      doRequest(HttpRequest{"DELETE", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+  console.out << console.Success("Deleted successfully") << "\n";
+  return std::nullopt;
+}
+
+Status KestrixCmd::profile_list() {
+  Result<HttpResponse> answer = doRequest(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+
+  const jsons::JsonObj body = jsons::NewJsonObj(answer->body);
+  Table table = NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
+  // An entry that is not an object gives a row of empty cells: the rows still line up with
+  // the entries the service sent.
+  for (const jsons::JsonValue& entry : body.GetSlice("data")) {
+    table.AddRow({
+        {"Id", Member(entry, "id")},
+        {"Name", Member(entry, "name")},
+        {"Request_host", Member(entry, "request_host")},
+        {"Upstream_url", Member(entry, "upstream_url")},
+        {"Created_at", CreatedAtText(Member(entry, "created_at"))},
+    });
+  }
+  table.Print(console.out);
+  return std::nullopt;
+}
+
+Status KestrixCmd::profile_show() {
+  const std::string id = word(3);
+  if (id.empty()) return Fail(kMissingId);
+
+  Result<HttpResponse> answer =
+      doRequest(HttpRequest{"GET", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+  if (!answer) return answer.error();
+  if (answer->status != 200) return Failed(*answer);
+
+  const jsons::JsonObj body = jsons::NewJsonObj(answer->body);
+  Table table = NewTable({"property", "value"});
+  table.AddRow({{"property", "Id"}, {"value", body.Get("id")}});
+  table.AddRow({{"property", "Name"}, {"value", body.Get("name")}});
+  table.AddRow({{"property", "Request_host"}, {"value", body.Get("request_host")}});
+  table.AddRow({{"property", "Upstream_url"}, {"value", body.Get("upstream_url")}});
+  table.AddRow({{"property", "Created_at"}, {"value", CreatedAtText(body.Get("created_at"))}});
+  table.Print(console.out);
+  return std::nullopt;
+}
 
 }  // namespace kx
