@@ -112,7 +112,7 @@ class ValueWriter {
  private:
   kx::Status Field(const Type& t, const Value& v, std::string& out) {
     if (!KindFits(t, v.kind)) {
-      return EncodeError(std::string("cannot send a value of kind ") + KindName(v.kind) + " as " + t.name);
+      return EncodeError("cannot send " + KindWithArticle(v.kind) + " as " + t.name);
     }
     switch (t.shape) {
       case Type::Shape::Bool: PutUint(out, v.boolean ? 1 : 0); break;
@@ -141,7 +141,7 @@ class ValueWriter {
 
   kx::Status Struct(const Type& t, const Value& v, std::string& out) {
     if (v.kind != Kind::Struct) {
-      return EncodeError(std::string("cannot send a value of kind ") + KindName(v.kind) + " as " + t.name);
+      return EncodeError("cannot send " + KindWithArticle(v.kind) + " as " + t.name);
     }
     for (const auto& name : v.field_names) {
       bool known = false;

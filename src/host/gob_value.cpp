@@ -24,6 +24,12 @@ const char* KindName(Kind kind) {
   return "unknown kind";
 }
 
+std::string KindWithArticle(Kind kind) {
+  std::string name = KindName(kind);
+  bool vowel = name.find_first_of("aeiou") == 0;
+  return (vowel ? "an " : "a ") + name;
+}
+
 Value Value::Bool(bool b) {
   Value v;
   v.kind = Kind::Bool;

@@ -33,6 +33,8 @@ enum class Marshaler { Gob, Binary, Text };
 
 // Lower-case name of a kind, for error texts.
 const char* KindName(Kind kind);
+// The name with its article ("a string", "an int"), for error texts.
+std::string KindWithArticle(Kind kind);
 
 struct Value {
   Kind kind = Kind::Nil;

@@ -7,17 +7,17 @@ namespace {
 using gob::Kind;
 using gob::Value;
 
-kx::Error Unexpected(const Value& reply, const char* wanted) {
-  return kx::Error{std::string("the host's answer is of kind ") + gob::KindName(reply.kind) + ", expected " +
-                   wanted};
+kx::Error Unexpected(const Value& reply, Kind wanted) {
+  return kx::Error{"the host answered with " + gob::KindWithArticle(reply.kind) + " where " +
+                   gob::KindWithArticle(wanted) + " was expected"};
 }
 
 // A struct field that gob may have left out (zero values are not sent).
 kx::Result<const Value*> Member(const Value& record, const char* name, Kind kind) {
   const Value* f = record.Field(name);
   if (f && f->kind != kind) {
-    return kx::Error{std::string("field ") + name + " of the host's answer is of kind " + gob::KindName(f->kind) +
-                     ", expected " + gob::KindName(kind)};
+    return kx::Error{"the host's answer has " + gob::KindWithArticle(f->kind) + " in field " + name + " where " +
+                     gob::KindWithArticle(kind) + " was expected"};
   }
   return f;
 }
@@ -25,7 +25,7 @@ kx::Result<const Value*> Member(const Value& record, const char* name, Kind kind
 // Guid and Name of the struct embedded under `embedded`.
 template <class Record>
 kx::Result<Record> GuidAndName(const Value& reply, const char* embedded) {
-  if (reply.kind != Kind::Struct) return Unexpected(reply, "struct");
+  if (reply.kind != Kind::Struct) return Unexpected(reply, Kind::Struct);
   auto inner = Member(reply, embedded, Kind::Struct);
   if (!inner) return inner.error();
   Record record;
@@ -88,12 +88,12 @@ Value MetadataValue(const PluginMetadata& metadata) {
 }
 
 kx::Result<std::string> StringReply(const Value& reply) {
-  if (reply.kind != Kind::String) return Unexpected(reply, "string");
+  if (reply.kind != Kind::String) return Unexpected(reply, Kind::String);
   return reply.bytes;
 }
 
 kx::Result<bool> BoolReply(const Value& reply) {
-  if (reply.kind != Kind::Bool) return Unexpected(reply, "bool");
+  if (reply.kind != Kind::Bool) return Unexpected(reply, Kind::Bool);
   return reply.boolean;
 }
 

@@ -17,8 +17,8 @@ kx::Result<std::string> StringField(const gob::Value& v, const char* name) {
   const gob::Value* f = v.Field(name);
   if (!f) return std::string();
   if (f->kind != gob::Kind::String) {
-    return kx::Error{std::string("field ") + name + " of the response header is of kind " + gob::KindName(f->kind) +
-                     ", expected string"};
+    return kx::Error{"the response header has " + gob::KindWithArticle(f->kind) + " in field " + name +
+                     " where a string was expected"};
   }
   return f->bytes;
 }
@@ -56,7 +56,7 @@ kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::Typ
     return fail("reading the response header: " + response.error().text);
   }
   if (response->kind != gob::Kind::Struct) {
-    return fail(std::string("the response header is of kind ") + gob::KindName(response->kind) + ", expected struct");
+    return fail("the response header is " + gob::KindWithArticle(response->kind) + ", not a struct");
   }
   auto answered = StringField(*response, "ServiceMethod");
   if (!answered) return fail(answered.error().text);
@@ -64,8 +64,8 @@ kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::Typ
   uint64_t answered_seq = 0;
   if (seq_field) {
     if (seq_field->kind != gob::Kind::Uint) {
-      return fail(std::string("field Seq of the response header is of kind ") + gob::KindName(seq_field->kind) +
-                  ", expected uint");
+      return fail("the response header has " + gob::KindWithArticle(seq_field->kind) +
+                  " in field Seq where a uint was expected");
     }
     answered_seq = seq_field->unsigned_integer;
   }

@@ -163,19 +163,19 @@ TEST(CliConnectionTest, RepliesOfTheWrongShapeAreErrors) {
   const Case cases[] = {
       {"string for a struct", gob::StringType(), gob::Value::String("x"),
        [](host::CliConnection& c) { return Show(c.GetCurrentOrg()); },
-       "error: cf host call CliRpcCmd.GetCurrentOrg: the host's answer is of kind string, expected struct"},
+       "error: cf host call CliRpcCmd.GetCurrentOrg: the host answered with a string where a struct was expected"},
       {"struct for a string", kSpace, gob::Value::StructOf("Space"),
        [](host::CliConnection& c) { return Show(c.ApiEndpoint()); },
-       "error: cf host call CliRpcCmd.ApiEndpoint: the host's answer is of kind struct, expected string"},
+       "error: cf host call CliRpcCmd.ApiEndpoint: the host answered with a struct where a string was expected"},
       {"string for a bool", gob::StringType(), gob::Value::String("true"),
        [](host::CliConnection& c) { return Show(c.IsLoggedIn()); },
-       "error: cf host call CliRpcCmd.IsLoggedIn: the host's answer is of kind string, expected bool"},
+       "error: cf host call CliRpcCmd.IsLoggedIn: the host answered with a string where a bool was expected"},
       {"int guid", int_guid, bad_guid, [](host::CliConnection& c) { return Show(c.GetCurrentSpace()); },
-       "error: cf host call CliRpcCmd.GetCurrentSpace: field Guid of the host's answer is of kind int, expected "
-       "string"},
+       "error: cf host call CliRpcCmd.GetCurrentSpace: the host's answer has an int in field Guid where a string "
+       "was expected"},
       {"embedded record not a struct", flat_type, flat, [](host::CliConnection& c) { return Show(c.GetCurrentSpace()); },
-       "error: cf host call CliRpcCmd.GetCurrentSpace: field SpaceFields of the host's answer is of kind string, "
-       "expected struct"},
+       "error: cf host call CliRpcCmd.GetCurrentSpace: the host's answer has a string in field SpaceFields where a "
+       "struct was expected"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

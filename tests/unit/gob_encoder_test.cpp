@@ -111,9 +111,9 @@ TEST(GobEncoderTest, MismatchesAreErrorsAndSendNothing) {
     const char* error;
   };
   const Case cases[] = {
-      {wrong_kind, "gob: cannot send a value of kind string as int"},
+      {wrong_kind, "gob: cannot send a string as int"},
       {unknown_field, "gob: struct Point has no field Z"},
-      {Value::Int(1), "gob: cannot send a value of kind int as Point"},
+      {Value::Int(1), "gob: cannot send an int as Point"},
   };
   for (const auto& c : cases) {
     gob::Encoder encoder;

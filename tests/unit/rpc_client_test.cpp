@@ -100,7 +100,7 @@ TEST(RpcClientTest, FailuresHaveClearTexts) {
       {"closed before the reply", {header_only}, p + "the host closed the connection before the reply"},
       {"closed inside the reply", {good.substr(0, good.size() - 1)},
        p + "reading the reply: gob: stream ends in the middle of a message"},
-      {"header not a struct", {GoStream("host_reply_string")}, p + "the response header is of kind string, expected struct"},
+      {"header not a struct", {GoStream("host_reply_string")}, p + "the response header is a string, not a struct"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
