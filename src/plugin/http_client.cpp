@@ -61,18 +61,25 @@ struct CurlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+// CURLM and CURL are both void, so the multi handle needs a deleter of its own.
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 using Easy = std::unique_ptr<CURL, CurlDeleter>;
 using Url = std::unique_ptr<CURLU, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
 // What one transfer collects, and what its callbacks need.
 struct Transfer {
-  CURL* handle = nullptr;
-  bool tls = false;
   std::string body;
-  bool connected = false;
-  std::chrono::steady_clock::time_point connected_at;
-  bool handshake_timed_out = false;
+  std::optional<std::chrono::steady_clock::time_point> handshake_started;
+  bool connected = false;  // every handshake on the way is done
+
+  bool HandshakeOverdue() const {
+    return handshake_started && !connected &&
+           std::chrono::steady_clock::now() - *handshake_started >= kHandshakeTimeout;
+  }
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -80,25 +87,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Bounds the TLS handshake (and a proxy's tunnel set-up before it): libcurl's connect
-// time-out covers the whole connection, so the shorter handshake bound is kept here.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// libcurl prepares the TLS context just as the handshake begins (after a proxy's tunnel).
+CURLcode OnTlsStart(CURL*, void*, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  if (!t->tls || t->handshake_timed_out) return 0;
-  curl_off_t tls_done = 0;
-  curl_off_t tcp_done = 0;
-  curl_easy_getinfo(t->handle, CURLINFO_APPCONNECT_TIME_T, &tls_done);
-  curl_easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &tcp_done);
-  if (tls_done > 0 || tcp_done == 0) return 0;
-  auto now = std::chrono::steady_clock::now();
-  if (!t->connected) {
-    t->connected = true;
-    t->connected_at = now;
-    return 0;
-  }
-  if (now - t->connected_at < kHandshakeTimeout) return 0;
-  t->handshake_timed_out = true;
-  return 1;  // aborts the transfer
+  if (!t->handshake_started) t->handshake_started = std::chrono::steady_clock::now();
+  return CURLE_OK;
+}
+
+// Called once the connection is ready and the request is about to go out.
+int OnConnected(void* user, char*, char*, int, int) {
+  static_cast<Transfer*>(user)->connected = true;
+  return CURL_PREREQFUNC_OK;
 }
 
 void GlobalInit() {
@@ -114,6 +113,35 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
   return copy;
 }
 
+// Runs the transfer to its end. The multi interface lets us look at the clock while the
+// TLS handshake runs, which libcurl's own time-outs cannot bound separately from the
+// 30-second connection time-out.
+Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
+  Multi multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+    return Error{"cannot create an HTTP client"};
+  }
+  struct Detach {
+    CURLM* m;
+    CURL* e;
+    ~Detach() { curl_multi_remove_handle(m, e); }
+  } detach{multi.get(), h};
+  for (;;) {
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi.get(), &running);
+    if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
+    if (running == 0) break;
+    if (transfer.HandshakeOverdue()) return Error{"TLS handshake timeout"};
+    mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);  // at least once a second
+    if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
+  }
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) return msg->data.result;
+  }
+  return Error{"the transfer ended without a result"};
+}
+
 struct Answer {
   long status = 0;
   std::string body;
@@ -127,9 +155,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   if (!easy) return Error{"cannot create an HTTP client"};
   CURL* h = easy.get();
   Transfer transfer;
-  transfer.handle = h;
   const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
-  transfer.tls = scheme == "https";
 
   HeaderList list;
   auto add = [&list](const std::string& line) {
@@ -170,9 +196,10 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
@@ -197,7 +224,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   const std::string no_proxy = EnvAny("NO_PROXY", "no_proxy");
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, transfer.tls ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
 
   static const std::string kNoBytes;
   const bool sends_body = body.has_value() || method == "POST" || method == "PUT";
@@ -214,10 +241,10 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     if (method != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  CURLcode rc = curl_easy_perform(h);
-  if (transfer.handshake_timed_out) return Error{"TLS handshake timeout"};
-  if (rc != CURLE_OK) {
-    return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc))};
+  Result<CURLcode> done = Drive(h, transfer);
+  if (!done) return done.error();
+  if (*done != CURLE_OK) {
+    return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done))};
   }
   Answer answer;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
