@@ -1,0 +1,93 @@
+// What the real sender does before and without a server; the end-to-end suite covers
+// answers, redirects, proxies and trust against a local HTTPS service.
+#include "plugin/http_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A loopback port that nothing listens on (bound, then closed).
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class CurlSenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY",
+                             "all_proxy", "NO_PROXY", "no_proxy"}) {
+      unsetenv(name);
+    }
+  }
+  kx::Result<kx::HttpResponse> Get(const std::string& url,
+                                   std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return sender_.Send({"GET", url, std::nullopt, std::move(headers)});
+  }
+  kx::CurlSender sender_;
+};
+
+TEST_F(CurlSenderTest, UnusableUrlsFailBeforeConnecting) {
+  struct Case {
+    std::string url, error;
+  } cases[] = {
+      {"", "invalid URL: Bad scheme"},
+      {"kestrix.example/v2/setting", "invalid URL: Bad scheme"},
+  };
+  for (const auto& c : cases) {
+    auto answer = Get(c.url);
+    ASSERT_FALSE(answer.ok()) << c.url;
+    EXPECT_EQ(c.error, answer.error().text) << c.url;
+  }
+  auto ftp = Get("ftp://127.0.0.1/x");
+  ASSERT_FALSE(ftp.ok());
+  EXPECT_NE(std::string::npos, ftp.error().text.find("ftp")) << ftp.error().text;
+}
+
+TEST_F(CurlSenderTest, ConnectionFailureIsOneLineOfTheClientsText) {
+  int port = ClosedPort();
+  auto answer = Get("https://127.0.0.1:" + std::to_string(port) + "/v2/setting",
+                    {{"X-Auth-Token", "bearer secret-token"}});
+  ASSERT_FALSE(answer.ok());
+  const std::string& text = answer.error().text;
+  EXPECT_NE(std::string::npos, text.find(std::to_string(port))) << text;
+  EXPECT_EQ(std::string::npos, text.find('\n')) << text;
+  EXPECT_EQ(std::string::npos, text.find("secret-token")) << text;
+}
+
+TEST_F(CurlSenderTest, AProxyFromTheEnvironmentIsUsed) {
+  // The proxy's port is closed, so the failure names it rather than the service.
+  int proxy = ClosedPort();
+  int service = ClosedPort();
+  setenv("HTTPS_PROXY", ("http://127.0.0.1:" + std::to_string(proxy)).c_str(), 1);
+  auto answer = Get("https://127.0.0.1:" + std::to_string(service) + "/");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_NE(std::string::npos, answer.error().text.find(std::to_string(proxy))) << answer.error().text;
+  setenv("NO_PROXY", "127.0.0.1", 1);
+  answer = Get("https://127.0.0.1:" + std::to_string(service) + "/");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_NE(std::string::npos, answer.error().text.find(std::to_string(service))) << answer.error().text;
+}
+
+TEST_F(CurlSenderTest, HeaderValuesCannotSplitTheRequest) {
+  for (const std::string& value : {std::string("a\r\nX-Injected: 1"), std::string("a\0b", 3), std::string("a\x7f")}) {
+    auto answer = Get("https://127.0.0.1:1/", {{"X-Auth-Token", value}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ("invalid header field value for \"X-Auth-Token\"", answer.error().text);
+  }
+}
+
+}  // namespace
