@@ -1,7 +1,12 @@
-// Type ids that every gob connection knows before anything is sent.
+// Type ids that every gob connection knows before anything is sent, and helpers shared by
+// the decoder's files.
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <string>
+
+#include "common/result.h"
 
 namespace host::gob::wire {
 
@@ -30,5 +35,9 @@ constexpr int32_t kFirstUserId = 64;
 
 // Field numbers of wireType, in declaration order.
 enum WireTypeField { kArrayT, kSliceT, kStructT, kMapT, kGobEncoderT, kBinaryMarshalerT, kTextMarshalerT };
+
+inline bool FitsTypeId(int64_t id) { return id >= 0 && id <= std::numeric_limits<int32_t>::max(); }
+
+inline kx::Error GobError(const std::string& text) { return kx::Error{"gob: " + text}; }
 
 }  // namespace host::gob::wire
