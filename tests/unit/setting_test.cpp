@@ -192,7 +192,9 @@ TEST_F(SettingTest, SpaceArgument) {
     std::vector<std::string> lookups(cli_.calls.begin() + 6, cli_.calls.end());
     EXPECT_EQ(c.lookups, lookups) << c.args.back();
     EXPECT_EQ(c.sent, !sender_.requests.empty()) << c.args.back();
-    if (c.sent) EXPECT_EQ("https://svc.test/v2/setting/space-guid", sender_.requests[0].url);
+    if (c.sent) {
+      EXPECT_EQ("https://svc.test/v2/setting/space-guid", sender_.requests[0].url);
+    }
   }
 }
 
