@@ -1,5 +1,8 @@
 // Re-indentation of JSON answers without parsing them into values, so that key order,
 // number texts and string escapes reach the console exactly as the service wrote them.
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "plugin/utils.h"
@@ -18,14 +21,15 @@ void NewLine(std::string& out, int depth) {
   out.append(static_cast<size_t>(depth) * 2, ' ');
 }
 
-// The text must be valid JSON: that is what makes this simple scan sound.
-std::string Relayout(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() * 2);
+// The text must be valid JSON: that is what makes this simple scan sound. False when the
+// result would grow past `limit`.
+bool Relayout(const std::string& text, size_t limit, std::string& out) {
+  out.reserve(std::min(limit, text.size() * 2));
   int depth = 0;
   bool opened = false;  // the previous token opened an object or array
   size_t i = 0;
   while (i < text.size()) {
+    if (out.size() > limit) return false;
     char c = text[i];
     if (IsSpace(c)) {
       if (depth == 0 && !out.empty()) {  // after the top-level value: kept as it is
@@ -77,18 +81,24 @@ std::string Relayout(const std::string& text) {
       }
     }
   }
-  return out;
+  return out.size() <= limit;
 }
 
 }  // namespace
 
-std::string Reindent(const std::string& body) {
+Result<std::string> Reindent(const std::string& body, size_t limit) {
   // A byte-order mark or a NUL byte is never valid JSON, although the library would skip
   // the one and stop reading at the other.
   bool bom = body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0;
   bool nul = body.find('\0') != std::string::npos;
-  if (bom || nul || !nlohmann::json::accept(body)) return "\n";
-  return Relayout(body) + "\n";
+  if (bom || nul || !nlohmann::json::accept(body)) return std::string("\n");
+  std::string out;
+  if (!Relayout(body, limit, out)) {
+    return Error{"The answer is too large to show re-indented (more than " +
+                 std::to_string(limit >> 20) + " MiB)"};
+  }
+  out += '\n';
+  return out;
 }
 
 }  // namespace kx

@@ -106,7 +106,9 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   Result<HttpResponse> answer = cmd.doRequest({"GET", url, std::nullopt, {}});
   if (!answer) return answer.error();
   if (answer->status != 200) return Failed(*answer);
-  cmd.console.out << Reindent(answer->body) << std::flush;
+  Result<std::string> text = Reindent(answer->body);
+  if (!text) return text.error();
+  cmd.console.out << *text << std::flush;
   return std::nullopt;
 }
 

@@ -36,8 +36,11 @@ Error Failed(const HttpResponse& response);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Re-lays a JSON text token by token (two spaces per level), appending a line feed; a text
-// that is not valid JSON gives a single line feed.
-std::string Reindent(const std::string& body);
+// that is not valid JSON gives a single line feed. The indentation grows with the square of
+// the nesting depth, so a re-laid text larger than `limit` bytes is refused with an error
+// rather than built.
+inline constexpr size_t kReindentLimit = size_t{64} << 20;
+Result<std::string> Reindent(const std::string& body, size_t limit = kReindentLimit);
 
 // One word made safe as a single URL path segment: every byte except A-Z a-z 0-9 - . _ ~
 // is written as %XX, and so are the dots of a word "." or "..", so that no word can change
