@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -115,6 +116,21 @@ kx::Result<size_t> Socket::Receive(char* buffer, size_t size) {
     bool timed_out = errno == EAGAIN || errno == EWOULDBLOCK;
     return kx::Error{"read tcp " + peer_ + ": " + (timed_out ? "i/o timeout" : ErrnoText(errno))};
   }
+}
+
+kx::Result<size_t> SocketSource::Read(char* buffer, size_t size) {
+  if (size == 0) return size_t{0};
+  if (begin_ == end_) {
+    kx::Result<size_t> got = socket_.Receive(buffer_, sizeof buffer_);
+    if (!got) return got.error();
+    begin_ = 0;
+    end_ = *got;
+    if (end_ == 0) return size_t{0};
+  }
+  size_t n = std::min(size, end_ - begin_);
+  std::memcpy(buffer, buffer_ + begin_, n);
+  begin_ += n;
+  return n;
 }
 
 }  // namespace host

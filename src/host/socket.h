@@ -36,14 +36,18 @@ class Socket {
   std::string peer_;  // "127.0.0.1:PORT", for error texts
 };
 
-// The receiving side of a socket as a source of gob bytes.
+// The receiving side of a socket as a source of gob bytes. The decoder asks for a few bytes
+// at a time; reading ahead into a buffer saves a system call for each of them.
 class SocketSource : public gob::ByteSource {
  public:
   explicit SocketSource(Socket& socket) : socket_(socket) {}
-  kx::Result<size_t> Read(char* buffer, size_t size) override { return socket_.Receive(buffer, size); }
+  kx::Result<size_t> Read(char* buffer, size_t size) override;
 
  private:
   Socket& socket_;
+  char buffer_[4096];
+  size_t begin_ = 0;
+  size_t end_ = 0;
 };
 
 }  // namespace host
