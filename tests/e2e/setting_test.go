@@ -151,7 +151,7 @@ func TestSettingDeleteShowList(t *testing.T) {
 		g.Service.Handle("DELETE", target, Answer{Body: "gone"})
 		g.Kx("setting", "delete", DefaultSpaceGuid, "extra").Expect(t, Lines("Deleted successfully"), "", 0)
 		settingRequest(t, g, "DELETE", target, nil)
-		if !sameStrings(g.Host.Methods(), shellLoginCalls) {
+		if !sameStrings(g.Host.Methods(), loginCalls) {
 			t.Errorf("host calls: %q", g.Host.Methods())
 		}
 	})
@@ -161,7 +161,7 @@ func TestSettingDeleteShowList(t *testing.T) {
 		g.Kx("setting", "show", DefaultSpaceName).Expect(t,
 			Lines("{", `  "space": "dev",`, `  "limits": {`, `    "rate": 10`, "  },", `  "tags": []`, "}", ""), "", 0)
 		settingRequest(t, g, "GET", target, nil)
-		want := append(append([]string{}, shellLoginCalls...), "GetSpace")
+		want := append(append([]string{}, loginCalls...), "GetSpace")
 		if !sameStrings(g.Host.Methods(), want) {
 			t.Errorf("host calls: got %q, want %q", g.Host.Methods(), want)
 		}
@@ -219,9 +219,9 @@ func TestSettingSpaceArgument(t *testing.T) {
 			g := NewRig(t)
 			g.Kx(append([]string{"setting"}, c.words...)...).Expect(t, c.stdout, "", 1)
 			expectNoRequest(t, g)
-			want := shellLoginCalls
+			want := loginCalls
 			if c.lookup {
-				want = append(append([]string{}, shellLoginCalls...), "GetSpace")
+				want = append(append([]string{}, loginCalls...), "GetSpace")
 			}
 			if !sameStrings(g.Host.Methods(), want) {
 				t.Errorf("host calls: got %q, want %q", g.Host.Methods(), want)

@@ -12,58 +12,11 @@ import (
 	"testing"
 )
 
-const shellUsage = "cf kx [COMMAND OPTIONS] [ARGUMENTS...]\n" +
-	"\n" +
-	"Available Commands:\n" +
-	"   setting       Manage Service Providers' settings.\n" +
-	"   profile       Manage Upstream Service profiles.\n" +
-	"   loglevel      Manage Upstream Service Log Level.\n" +
-	"   trail         Manage Upstream Service Log Events.\n" +
-	"\n" +
-	"Use \"cf kx help [command]\" for more information about a command.\n"
-
-const shellProfileHelp = "Manage Upstream Service profiles.\n" +
-	"\n" +
-	"Usage:\n" +
-	"   cf kx profile [subcommand]\n" +
-	"\n" +
-	"Available Subcommands:\n" +
-	"  validate    Validate Service Profile Schema and generate json file.\n" +
-	"  create      Register upstream service.\n" +
-	"  delete      Delete upstream service.\n" +
-	"  list        List the registered upstream service.\n" +
-	"  show        Show details of registered upstream service.\n" +
-	"\n" +
-	"Use \"cf kx profile help [command]\" for more information about a subcommand.\n"
-
-const shellLoglevelHelp = "Manage Upstream Service Log Level.\n" +
-	"\n" +
-	"Usage:\n" +
-	"   cf kx loglevel [subcommand]\n" +
-	"\n" +
-	"Available Subcommands:\n" +
-	"  set       Set the log level (0|1|2) for Upstream Service.\n" +
-	"  show      Show the log level of Upstream Service.\n" +
-	"\n" +
-	"Use \"cf kx loglevel help [subcommand]\" for more information about a subcommand.\n"
-
-const shellTrailHelp = "Manage Upstream Service Log Events. \n" +
-	"\n" +
-	"Usage:\n" +
-	"   cf kx trail [subcommand]\n" +
-	"\n" +
-	"Available Subcommands:\n" +
-	"   send      Send log for specify space.\n" +
-	"\n" +
-	"Use \"cf kx trail help [subcommand]\" for more information about a subcommand.\n"
-
 // The option listing of setting create and update.
 const settingFileListing = "  -f string\n" +
 	"    \tSpecify service provider settings file('PATH/filename').\n" +
 	"  -file string\n" +
 	"    \tSpecify service provider settings file('PATH/filename').\n"
-
-var shellLoginCalls = []string{"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace", "AccessToken"}
 
 func failed(text string) string { return Lines("FAILED", text) }
 
@@ -117,13 +70,13 @@ func TestShellRoutingAndHelp(t *testing.T) {
 		stdout string
 		status int
 	}{
-		{nil, shellUsage, 0},
-		{[]string{"help"}, shellUsage, 0},
+		{nil, topUsage + "\n", 0},
+		{[]string{"help"}, topUsage + "\n", 0},
 		{[]string{"help", "setting"}, settingHelp, 0},
-		{[]string{"help", "profile"}, shellProfileHelp, 0},
-		{[]string{"help", "loglevel"}, shellLoglevelHelp, 0},
-		{[]string{"help", "trail"}, shellTrailHelp, 0},
-		{[]string{"help", "trail", "send"}, shellTrailHelp, 0},
+		{[]string{"help", "profile"}, profileUsage, 0},
+		{[]string{"help", "loglevel"}, loglevelHelp, 0},
+		{[]string{"help", "trail"}, trailHelp, 0},
+		{[]string{"help", "trail", "send"}, trailHelp, 0},
 		{[]string{"help", "help"}, failed("Unexpected command (help) for kx, try --help to see commands"), 1},
 		{[]string{"help", "Setting"}, failed("Unexpected command (Setting) for kx, try --help to see commands"), 1},
 		{[]string{"bogus"}, failed("Unexpected command (bogus), try --help to see commands"), 1},
@@ -144,8 +97,8 @@ func TestShellRoutingAndHelp(t *testing.T) {
 		h := StartHost(t)
 		r := NewRunner(t, h, g.Service)
 		r.Run("CLI-MESSAGE-UNINSTALL").Expect(t, Lines("Thanks for using Veltra-Kestrix plugin!"), "", 0)
-		if !sameStrings(h.Methods(), shellLoginCalls) {
-			t.Errorf("host calls: got %q, want %q", h.Methods(), shellLoginCalls)
+		if !sameStrings(h.Methods(), loginCalls) {
+			t.Errorf("host calls: got %q, want %q", h.Methods(), loginCalls)
 		}
 	})
 }
@@ -158,23 +111,23 @@ func TestShellLoginFailures(t *testing.T) {
 		calls   []string
 	}{
 		{"endpoint call fails", func(h *Host) { h.Errors["ApiEndpoint"] = "no endpoint" },
-			"Cannot continue. Is your API endpoint set?", shellLoginCalls[:1]},
+			"Cannot continue. Is your API endpoint set?", loginCalls[:1]},
 		{"not logged in", func(h *Host) { h.LoggedIn = false },
-			"Not logged in. Use 'cf login' to log in.", shellLoginCalls[:2]},
+			"Not logged in. Use 'cf login' to log in.", loginCalls[:2]},
 		{"login question fails", func(h *Host) { h.Errors["IsLoggedIn"] = "broken" },
-			"Not logged in. Use 'cf login' to log in.", shellLoginCalls[:2]},
+			"Not logged in. Use 'cf login' to log in.", loginCalls[:2]},
 		{"empty endpoint, not logged in", func(h *Host) { h.Endpoint = ""; h.LoggedIn = false },
-			"Not logged in. Use 'cf login' to log in.", shellLoginCalls[:2]},
+			"Not logged in. Use 'cf login' to log in.", loginCalls[:2]},
 		{"no org and no space", func(h *Host) { h.Org = Organization{}; h.CurrentSpace = Space{} },
-			"No org targeted, use 'cf target -o ORG'", shellLoginCalls[:3]},
+			"No org targeted, use 'cf target -o ORG'", loginCalls[:3]},
 		{"org call fails", func(h *Host) { h.Errors["GetCurrentOrg"] = "broken" },
-			"No org targeted, use 'cf target -o ORG'", shellLoginCalls[:3]},
+			"No org targeted, use 'cf target -o ORG'", loginCalls[:3]},
 		{"no space", func(h *Host) { h.CurrentSpace = Space{} },
-			"No space targeted, use 'cf target -s SPACE'", shellLoginCalls[:5]},
+			"No space targeted, use 'cf target -s SPACE'", loginCalls[:5]},
 		{"space call fails", func(h *Host) { h.Errors["GetCurrentSpace"] = "broken" },
-			"No space targeted, use 'cf target -s SPACE'", shellLoginCalls[:5]},
+			"No space targeted, use 'cf target -s SPACE'", loginCalls[:5]},
 		{"token call fails", func(h *Host) { h.Errors["AccessToken"] = "token expired" },
-			"Err: token expired", shellLoginCalls},
+			"Err: token expired", loginCalls},
 	}
 	lines := [][]string{{"kx"}, {"kx", "help", "setting"}, {"CLI-MESSAGE-UNINSTALL"}, {"kx", "bogus"},
 		{"kx", "setting", "list"}, {"kx", "setting", "create", "-x"}}
@@ -590,7 +543,7 @@ func TestShellColours(t *testing.T) {
 			g.Kx("setting", "update", "-f", file).Expect(t, failure, "", 1)
 			g.Runner.Run("CLI-MESSAGE-UNINSTALL").Expect(t, uninstall, "", 0)
 			// Only status words are coloured.
-			g.Kx().Expect(t, shellUsage, "", 0)
+			g.Kx().Expect(t, topUsage+"\n", "", 0)
 		})
 	}
 }
