@@ -59,7 +59,7 @@ Result<std::string> ReadFile(const std::string& path) {
 Result<profile::Document> Load(const std::string& path, const std::string& extension) {
   Result<std::string> bytes = ReadFile(path);
   if (!bytes) return bytes.error();
-  if (extension == "yaml") return profile::ReadYaml(*bytes);
+  if (extension == "yaml") return profile::ReadYaml(std::move(*bytes));
   if (extension == "json") return profile::ReadJson(*bytes);
   return profile::Document();
 }

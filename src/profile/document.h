@@ -18,7 +18,7 @@ inline constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 
 // One value: a member of a record or an entry of a list. What the two words hold depends on
 // the kind the declaration gives it:
-//   text: a = offset into Document::text, b = length
+//   text: a = offset of its bytes (see Document::Text), b = length
 //   uint32: a = the number
 //   list: a = first entry in Document::entries (kAbsent when absent), b = entry count
 //   record (optional, by value, or a list entry): a = first member slot in Document::slots
@@ -28,25 +28,33 @@ struct Slot {
   uint32_t b = 0;
 };
 
-// All values of one document in three flat arrays, so that a large profile costs a few
+// All values of one document in a few flat arrays, so that a large profile costs a few
 // allocations rather than one per value. Records are addressed by the index of their first
-// member slot; the root record starts at 0.
+// member slot; the root record starts at 0. Text values that stand verbatim in the text read
+// point into it instead of being copied.
 struct Document {
-  // A fresh document: the root record with every member empty.
-  explicit Document(const RecordType& root = ProfileType());
+  // A fresh document: the root record with every member empty. `source` is the text being
+  // read, kept for the values that point into it.
+  explicit Document(const RecordType& root = ProfileType(), std::string source = {});
 
   const RecordType* root;
   std::vector<Slot> slots;    // members of every record, each record's members contiguous
   std::vector<Slot> entries;  // entries of every list, each list's entries contiguous
-  std::string text;           // the bytes of every text value
+  std::string source;         // text offsets below source.size() point here
+  std::string text;           // and the others here, after subtracting source.size()
 
   // Appends a record with every member empty and returns its first slot.
   uint32_t NewRecord(const RecordType& type);
+  // Appends the entries of one list and returns it as a list slot.
+  Slot AddEntries(const Slot* first, size_t count);
   // Sets every member of the record at `base` back to empty.
   void ResetRecord(const RecordType& type, uint32_t base);
   // Stores text bytes and returns them as a text slot.
   Slot AddText(std::string_view bytes);
-  std::string_view Text(Slot slot) const { return std::string_view(text).substr(slot.a, slot.b); }
+  std::string_view Text(Slot slot) const {
+    if (slot.a < source.size()) return std::string_view(source).substr(slot.a, slot.b);
+    return std::string_view(text).substr(slot.a - source.size(), slot.b);
+  }
 
   // The empty value of a member of this kind (a by-value record is reset, not replaced).
   static Slot Empty(Kind kind) {
@@ -55,13 +63,21 @@ struct Document {
   // Whether the writer leaves the value out: empty text, 0, an absent or empty list, an
   // absent record. A by-value record is never empty.
   bool IsEmpty(Kind kind, Slot slot) const;
+
+  // How far ahead of use the memory of `slots`, `entries` and `text` has been mapped in.
+  struct MappedAhead {
+    const void* data = nullptr;
+    size_t bytes = 0;
+  };
+  MappedAhead slots_mapped, entries_mapped, text_mapped;
 };
 
 // Readers refuse larger texts: the document addresses its values with 32-bit indices.
 inline constexpr size_t kMaxInputBytes = size_t{1} << 30;
 
-// Reads a YAML profile (YAML 1.1; UTF-8, or UTF-16 with a byte-order mark).
-Result<Document> ReadYaml(std::string_view bytes, const RecordType& root = ProfileType());
+// Reads a YAML profile (YAML 1.1; UTF-8, or UTF-16 with a byte-order mark). The document
+// keeps `bytes`: pass them with std::move when they are not needed afterwards.
+Result<Document> ReadYaml(std::string bytes, const RecordType& root = ProfileType());
 
 // Reads a JSON profile.
 Result<Document> ReadJson(std::string_view bytes, const RecordType& root = ProfileType());

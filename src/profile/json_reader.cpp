@@ -262,12 +262,9 @@ bool Filler::end_array() {
   const Frame f = frames_.back();
   frames_.pop_back();
   if (f.role == Role::kList) {
-    const size_t count = pending_.size() - f.mark;
-    if (doc_.entries.size() + count >= kAbsent) throw std::length_error("too many list entries");
-    const auto first = static_cast<uint32_t>(doc_.entries.size());
-    doc_.entries.insert(doc_.entries.end(), pending_.begin() + static_cast<std::ptrdiff_t>(f.mark), pending_.end());
+    const Slot list = doc_.AddEntries(pending_.data() + f.mark, pending_.size() - f.mark);
     pending_.resize(f.mark);
-    doc_.slots[f.base + static_cast<size_t>(f.member)] = Slot{first, static_cast<uint32_t>(count)};
+    doc_.slots[f.base + static_cast<size_t>(f.member)] = list;
   }
   Done();
   return true;

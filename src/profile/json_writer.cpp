@@ -1,6 +1,8 @@
 #include "profile/json_writer.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "profile/document.h"
 #include "profile/utf8.h"
@@ -8,7 +10,20 @@
 namespace kx::profile {
 namespace {
 
-bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c >= 0x80; }
+// Bytes that are escaped, or start a multi-byte sequence that must be checked.
+constexpr auto kAttention = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] = c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c >= 0x80;
+  }
+  return table;
+}();
+
+// A line feed and enough blanks for any depth the declarations reach; deeper lines (none
+// today) are padded piece by piece.
+constexpr std::string_view kNewLine =
+    "\n                                                                "
+    "                                                                ";
 
 constexpr size_t kChunk = 1 << 16;
 
@@ -30,11 +45,8 @@ class Writer {
       const Member& m = type.members[i];
       const Slot value = doc_.slots[base + i];
       if (doc_.IsEmpty(m.kind, value)) continue;
-      out_ += first ? "{" : ",";
+      Key(first ? '{' : ',', m.json_key, depth + 1);
       first = false;
-      NewLine(depth + 1);
-      AppendJsonString(out_, m.json_key);
-      out_ += ": ";
       Value(m.kind, m.record, value, depth + 1);
     }
     if (first) {
@@ -92,9 +104,39 @@ class Writer {
     out_ += ']';
   }
 
+  // The opening brace or comma, the line break with its indentation and the key, in one
+  // piece. Declared keys are plain identifiers: nothing in them needs escaping.
+  void Key(char before, std::string_view key, size_t depth) {
+    const size_t width = depth * 4 + 1;
+    char buf[256];
+    if (width + key.size() + 5 > sizeof buf || width > kNewLine.size()) {
+      out_ += before;
+      NewLine(depth);
+      out_ += '"';
+      out_ += key;
+      out_ += "\": ";
+      return;
+    }
+    char* p = buf;
+    *p++ = before;
+    std::memcpy(p, kNewLine.data(), width);
+    p += width;
+    *p++ = '"';
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    std::memcpy(p, "\": ", 3);
+    p += 3;
+    out_.append(buf, static_cast<size_t>(p - buf));
+  }
+
   void NewLine(size_t depth) {
-    out_ += '\n';
-    out_.append(depth * 4, ' ');
+    const size_t width = depth * 4 + 1;
+    if (width <= kNewLine.size()) {
+      out_.append(kNewLine.data(), width);
+    } else {
+      out_ += '\n';
+      out_.append(depth * 4, ' ');
+    }
   }
 
   const Document& doc_;
@@ -110,7 +152,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   size_t run = 0;  // start of the bytes not yet copied
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!NeedsEscape(c)) {
+    if (!kAttention[c]) {
       ++i;
       continue;
     }

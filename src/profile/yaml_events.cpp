@@ -1,6 +1,7 @@
 #include "profile/yaml_events.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx::profile::yaml {
 namespace {
@@ -103,6 +104,16 @@ uint32_t Recording::End(uint32_t index) const {
 
 ParserSource::ParserSource(std::string_view input, Document& doc, Recording& recording, Limits& limits)
     : input_(input), doc_(doc), rec_(recording), limits_(limits) {
+  utf8_ = Detect(input) == Encoding::kUtf8;
+  if (input.substr(0, 3) == "\xEF\xBB\xBF") bom_ = 3;  // libyaml does not count it
+  ascii_end_ = bom_;
+  for (uint64_t word = 0; ascii_end_ + 8 <= input.size(); ascii_end_ += 8) {
+    std::memcpy(&word, input.data() + ascii_end_, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (ascii_end_ < input.size() && static_cast<unsigned char>(input[ascii_end_]) < 0x80) ++ascii_end_;
+  cursor_char_ = ascii_end_ - bom_;
+  cursor_byte_ = ascii_end_;
   yaml_parser_initialize(&parser_);
   yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
 }
@@ -146,6 +157,10 @@ void ParserSource::Fill(Event& event) {
       event.type = EventType::kScalar;
       event.text = std::string_view(reinterpret_cast<const char*>(s.value), s.length);
       event.plain = s.style == YAML_PLAIN_SCALAR_STYLE;
+      event.closing = event.plain ? 0
+                      : (s.style == YAML_SINGLE_QUOTED_SCALAR_STYLE || s.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE) ? 1
+                                                                                                                    : 2;
+      event.end = event_.end_mark.index;
       event.tag = View(s.tag);
       if (s.anchor || !open_.empty()) Record(event, s.anchor);
       return;
@@ -194,7 +209,7 @@ void ParserSource::Fill(Event& event) {
 
 void ParserSource::Record(Event& event, const yaml_char_t* anchor) {
   if (event.type == EventType::kScalar) {
-    const Slot text = doc_.AddText(event.text);
+    const Slot text = Store(event);
     event.stored = text.a;
     event.index = rec_.Add(event, text.a, text.b);
   } else {
@@ -225,6 +240,49 @@ void ParserSource::Skip(const Event& start) {
         break;
     }
   }
+}
+
+// A value written verbatim (plain on one line, or quoted without escapes) is found in the
+// text just before its end mark; it is used from there rather than copied.
+Slot ParserSource::Store(const Event& scalar) {
+  if (scalar.stored != kNone) return Slot{scalar.stored, static_cast<uint32_t>(scalar.text.size())};
+  const size_t length = scalar.text.size();
+  if (utf8_ && scalar.closing < 2) {
+    const size_t end = ByteOffset(scalar.end);
+    if (end >= length + scalar.closing) {
+      const size_t start = end - scalar.closing - length;
+      if (input_.compare(start, length, scalar.text) == 0) {
+        return Slot{static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+      }
+    }
+  }
+  return doc_.AddText(scalar.text);
+}
+
+size_t ParserSource::ByteOffset(uint64_t character) {
+  if (character + bom_ <= ascii_end_) return static_cast<size_t>(character) + bom_;
+  if (character < cursor_char_) {
+    cursor_char_ = ascii_end_ - bom_;
+    cursor_byte_ = ascii_end_;
+  }
+  const size_t size = input_.size();
+  const char* data = input_.data();
+  while (cursor_char_ < character && cursor_byte_ < size) {
+    // Eight ASCII bytes at a time where possible.
+    if (character - cursor_char_ >= 8 && size - cursor_byte_ >= 8) {
+      uint64_t word;
+      std::memcpy(&word, data + cursor_byte_, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        cursor_byte_ += 8;
+        cursor_char_ += 8;
+        continue;
+      }
+    }
+    ++cursor_byte_;
+    while (cursor_byte_ < size && (static_cast<unsigned char>(data[cursor_byte_]) & 0xC0) == 0x80) ++cursor_byte_;
+    ++cursor_char_;
+  }
+  return cursor_byte_;
 }
 
 uint32_t ParserSource::Pin(Event& start) {

@@ -24,14 +24,16 @@ inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 enum class EventType : uint8_t { kScalar, kSeqStart, kSeqEnd, kMapStart, kMapEnd, kAlias, kEnd };
 
-// One event. Its text points into libyaml's buffer or into Document::text: use it before the
+// One event. Its text points into libyaml's buffer or into the document: use it before the
 // next call that may store text.
 struct Event {
   EventType type = EventType::kEnd;
   bool plain = false;       // a plain (unquoted, non-block) scalar
+  uint8_t closing = 0;      // scalar: 0 plain, 1 quoted (one closing quote), 2 block
   uint32_t line = 0;        // 1-based
+  uint64_t end = 0;         // scalar: character index just past it in the text
   std::string_view text;    // scalar value
-  uint32_t stored = kNone;  // offset of the scalar value in Document::text, once stored there
+  uint32_t stored = kNone;  // offset of the scalar value in the document, once stored there
   std::string_view tag;     // explicit tag in full form, "" when none
   uint32_t index = kNone;   // place among the recorded events, when recorded
   uint32_t target = kNone;  // alias: the recorded index of the anchored node
@@ -77,6 +79,8 @@ class Source {
   // The recorded index of the collection that `start` began, recording it from here on if
   // it is not recorded yet. Call right after Next gave `start`.
   virtual uint32_t Pin(Event& start) = 0;
+  // The scalar's value as a text slot of the document. Call right after Next gave it.
+  virtual Slot Store(const Event& scalar) = 0;
 };
 
 // Reading limits that keep hostile input from exhausting the stack or memory.
@@ -97,11 +101,13 @@ class ParserSource : public Source {
   void Next(Event& event) override;
   void Skip(const Event& start) override;
   uint32_t Pin(Event& start) override;
+  Slot Store(const Event& scalar) override;
 
  private:
   void Fill(Event& event);
   void Record(Event& event, const yaml_char_t* anchor);
   std::string SyntaxError() const;
+  size_t ByteOffset(uint64_t character);
 
   std::string_view input_;
   Document& doc_;
@@ -112,6 +118,14 @@ class ParserSource : public Source {
   bool have_event_ = false;
   uint32_t depth_ = 0;
   std::vector<uint32_t> open_;  // recorded starts whose end has not come yet
+  // Where libyaml's character count meets the byte offset in a UTF-8 text. Up to the first
+  // byte that is not ASCII they differ by the byte-order mark only; beyond it marks only move
+  // forward, so the mapping is found by walking on from the last one.
+  bool utf8_ = true;
+  size_t bom_ = 0;
+  size_t ascii_end_ = 0;
+  uint64_t cursor_char_ = 0;
+  size_t cursor_byte_ = 0;
 };
 
 // The events of one recorded node.
@@ -122,6 +136,7 @@ class ReplaySource : public Source {
   void Next(Event& event) override;
   void Skip(const Event& start) override;
   uint32_t Pin(Event& start) override { return start.index; }
+  Slot Store(const Event& scalar) override { return Slot{scalar.stored, static_cast<uint32_t>(scalar.text.size())}; }
 
  private:
   const Recording& rec_;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "profile/document.h"
 #include "profile/yaml_events.h"
@@ -44,17 +45,22 @@ struct SlotRef {
 
 class Reader {
  public:
-  Reader(std::string_view input, const RecordType& root)
-      : doc_(root), parser_(input, doc_, rec_, limits_) {
-    limits_.max_replayed = kReplayAllowance + kReplayPerInputByte * input.size();
-    doc_.text.reserve(input.size());
+  Reader(std::string input, const RecordType& root)
+      : doc_(root, std::move(input)), parser_(doc_.source, doc_, rec_, limits_) {
+    const size_t size = doc_.source.size();
+    limits_.max_replayed = kReplayAllowance + kReplayPerInputByte * size;
+    // Generous guesses: pages that are reserved but never written cost no memory, and a
+    // large profile is spared the copies of growing step by step.
+    doc_.slots.reserve(size / 8);
+    doc_.entries.reserve(size / 16);
+    doc_.text.reserve(size / 4);
   }
 
   Result<Document> Read();
 
  private:
   void FillValue(Source& src, const Event& ev, Kind kind, const RecordType* record, SlotRef ref);
-  void FillScalar(const Event& ev, Kind kind, const RecordType* record, SlotRef ref);
+  void FillScalar(Source& src, const Event& ev, Kind kind, const RecordType* record, SlotRef ref);
   void FillList(Source& src, Kind kind, const RecordType* record, SlotRef ref);
   void FillRecord(Source& src, const RecordType& type, uint32_t base, uint32_t& taken);
   void CollectMerges(Source& src, Event& value);
@@ -110,7 +116,7 @@ void Reader::FillValue(Source& src, const Event& ev, Kind kind, const RecordType
       return;
     }
     case EventType::kScalar:
-      FillScalar(ev, kind, record, ref);
+      FillScalar(src, ev, kind, record, ref);
       return;
     case EventType::kSeqStart:
       if (kind == Kind::kTextList || kind == Kind::kRecordList) {
@@ -141,8 +147,10 @@ void Reader::FillValue(Source& src, const Event& ev, Kind kind, const RecordType
   }
 }
 
-void Reader::FillScalar(const Event& ev, Kind kind, const RecordType* record, SlotRef ref) {
-  const ScalarType type = TypeOf(ev);
+void Reader::FillScalar(Source& src, const Event& ev, Kind kind, const RecordType* record, SlotRef ref) {
+  // Most values are untagged texts for text members: only null matters for them.
+  const ScalarType type = kind == Kind::kText && ev.tag.empty() ? (ev.plain && IsNullText(ev.text) ? ScalarType::kNull : ScalarType::kStr)
+                                                                : TypeOf(ev);
   if (type == ScalarType::kNull) {
     if (kind == Kind::kRecord) {
       doc_.ResetRecord(*record, ref.get().a);
@@ -153,8 +161,7 @@ void Reader::FillScalar(const Event& ev, Kind kind, const RecordType* record, Sl
   }
   if (kind == Kind::kText) {
     // A text member keeps the scalar as written, whatever its type.
-    const Slot text = ev.stored != yaml::kNone ? Slot{ev.stored, static_cast<uint32_t>(ev.text.size())}
-                                               : doc_.AddText(ev.text);
+    const Slot text = src.Store(ev);
     ref.get() = text;
     return;
   }
@@ -193,12 +200,9 @@ void Reader::FillList(Source& src, Kind kind, const RecordType* record, SlotRef 
     pending_.push_back(Document::Empty(entry));
     FillValue(src, item, entry, record, SlotRef{&pending_, pending_.size() - 1});
   }
-  const size_t count = pending_.size() - mark;
-  if (doc_.entries.size() + count >= kAbsent) throw std::length_error("too many list entries");
-  const auto first = static_cast<uint32_t>(doc_.entries.size());
-  doc_.entries.insert(doc_.entries.end(), pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
+  const Slot list = doc_.AddEntries(pending_.data() + mark, pending_.size() - mark);
   pending_.resize(mark);
-  ref.get() = Slot{first, static_cast<uint32_t>(count)};
+  ref.get() = list;
 }
 
 // Explicit keys win over merged ones; among merge sources the earlier wins. `taken` holds the
@@ -332,9 +336,9 @@ void Reader::Failure(const Event& ev, std::string_view tag, Kind kind, const Rec
 
 }  // namespace
 
-Result<Document> ReadYaml(std::string_view bytes, const RecordType& root) {
+Result<Document> ReadYaml(std::string bytes, const RecordType& root) {
   if (bytes.size() > kMaxInputBytes) return Error{"yaml: the text is larger than 1 GiB"};
-  Reader reader(bytes, root);
+  Reader reader(std::move(bytes), root);
   return reader.Read();
 }
 

@@ -25,7 +25,6 @@ bool OneOf(std::string_view text, std::initializer_list<std::string_view> words)
   return false;
 }
 
-bool IsNull(std::string_view t) { return t.empty() || OneOf(t, {"~", "null", "Null", "NULL"}); }
 
 bool IsBool(std::string_view t) {
   return OneOf(t, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE",
@@ -203,8 +202,13 @@ bool ParseYamlFloat(std::string_view text, double& value) {
   return true;
 }
 
+bool IsNullText(std::string_view t) {
+  if (t.size() > 4) return false;
+  return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
+}
+
 ScalarType ResolvePlain(std::string_view text) {
-  if (IsNull(text)) return ScalarType::kNull;
+  if (IsNullText(text)) return ScalarType::kNull;
   const char c = text[0];
   if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
     IntValue i;

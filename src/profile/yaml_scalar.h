@@ -13,6 +13,9 @@ enum class ScalarType : uint8_t { kNull, kBool, kInt, kFloat, kStr, kOther };
 // The type YAML 1.1's tag repository gives a plain, untagged scalar.
 ScalarType ResolvePlain(std::string_view text);
 
+// Whether a plain, untagged scalar is null ("", "~", "null", "Null", "NULL").
+bool IsNullText(std::string_view text);
+
 // The type an explicit tag names ("!" is the non-specific tag: a string).
 ScalarType TypeOfTag(std::string_view tag);
 

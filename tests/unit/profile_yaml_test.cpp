@@ -109,7 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"endpoints":[{"exempt_uri":["/h"],"public_dns":"a","uaa":{"enable":"x"}},{"uaa":{"enable":"x"}}]})"},
         Case{"QuotedMergeKeyIsAnOrdinaryKey", "a: &a {service_name: a}\n\"<<\": *a\n", "{}"},
         Case{"Utf8ByteOrderMark", "\xEF\xBB\xBFservice_name: caf\xC3\xA9\n",
-             "{\"service_name\":\"caf\xC3\xA9\"}"}),
+             "{\"service_name\":\"caf\xC3\xA9\"}"},
+        // Values are taken from the text where they stand verbatim, and decoded otherwise.
+        Case{"QuotedAndEscaped",
+             "service_name: 'it''s'\norg_name: \"a\\tb \\u00e9\"\nspace_name: \"plain quoted\"\ndeploy_region: ''\n",
+             "{\"org_name\":\"a\\tb \xC3\xA9\",\"service_name\":\"it's\",\"space_name\":\"plain quoted\"}"},
+        Case{"MultiLinePlainScalar", "service_name: two\n  lines\norg_name: next\n",
+             R"({"org_name":"next","service_name":"two lines"})"},
+        Case{"CarriageReturns", "service_name: a\r\norg_name: 'b c'\r\nspace_name: d\r\n",
+             R"({"org_name":"b c","service_name":"a","space_name":"d"})"},
+        Case{"TagsAndAnchorsBeforeValues", "service_name: !!str tagged\norg_name: &a anchored\nspace_name: *a\n",
+             R"({"org_name":"anchored","service_name":"tagged","space_name":"anchored"})"},
+        Case{"ValuesAfterMultiByteCharacters",
+             "x: \xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\nservice_name: after\norg_name: '\xC3\xA9t\xC3\xA9'\nspace_name: z\n",
+             "{\"org_name\":\"\xC3\xA9t\xC3\xA9\",\"service_name\":\"after\",\"space_name\":\"z\"}"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 std::string Utf16(const std::u16string& text, bool little_endian) {
@@ -127,6 +140,27 @@ TEST(YamlEncodings, Utf16ByteOrderMarks) {
   const std::string expected = "{\"service_name\":\"caf\xC3\xA9 \xF0\x9F\x98\x80\",\"space_name\":\"s\"}";
   EXPECT_EQ(expected, Read(Utf16(text, true)));
   EXPECT_EQ(expected, Read(Utf16(text, false)));
+}
+
+TEST(YamlEncodings, ManyValuesAmongMultiByteCharacters) {
+  std::string yaml = "endpoints:\n";
+  std::string json = "{\"endpoints\":[";
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    yaml += "  - public_dns: h\xC3\xB6st-" + n + "  # \xE2\x82\xAC\n    exempt_uri: [\"/\xC3\xA9/" + n + "\", x" + n + "]\n";
+    json += std::string(i ? "," : "") + "{\"exempt_uri\":[\"/\xC3\xA9/" + n + "\",\"x" + n + "\"],\"public_dns\":\"h\xC3\xB6st-" + n + "\"}";
+  }
+  EXPECT_EQ(json + "]}", Read(yaml));
+}
+
+// A large profile must not be copied value by value: verbatim values point into the text.
+TEST(YamlStorage, OnlyDecodedValuesAreCopied) {
+  Result<Document> doc = ReadYaml("\xEF\xBB\xBF# caf\xC3\xA9\nservice_name: orders\norg_name: 'acme corp'\nspace_name: \"a\\tb\"\n");
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ("a\tb", doc->text);
+  EXPECT_EQ("orders", doc->Text(doc->slots[0]));
+  EXPECT_EQ("acme corp", doc->Text(doc->slots[2]));
+  EXPECT_EQ("a\tb", doc->Text(doc->slots[1]));
 }
 
 TEST(YamlEncodings, SyntaxErrorLineInUtf16) {
