@@ -45,9 +45,8 @@ uint32_t Document::NewRecord(const RecordType& type) {
   const size_t count = type.members.size();
   CheckRoom(slots.size(), count);
   const auto base = static_cast<uint32_t>(slots.size());
-  slots.resize(base + count);
+  for (const Member& m : type.members) slots.push_back(Empty(m.kind));
   MapAhead(slots, slots_mapped);
-  for (size_t i = 0; i < count; ++i) slots[base + i] = Empty(type.members[i].kind);
   for (size_t i = 0; i < count; ++i) {
     const Member& m = type.members[i];
     if (m.kind == Kind::kRecord) {

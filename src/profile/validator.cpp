@@ -1,6 +1,7 @@
 // Validation: walks the document from the root record, applying each member's declared rule
 // words from left to right, and collects one line per failing member or entry.
 #include <string>
+#include <vector>
 
 #include "profile/document.h"
 #include "profile/rules.h"
@@ -13,7 +14,6 @@ class Walker {
   explicit Walker(const Document& doc) : doc_(doc) {}
 
   Status Run() {
-    path_ = doc_.root->name;
     WalkRecord(*doc_.root, 0);
     if (failures_.empty()) return std::nullopt;
     return Fail(failures_);
@@ -23,15 +23,13 @@ class Walker {
   void WalkRecord(const RecordType& type, uint32_t base) {
     for (size_t i = 0; i < type.members.size(); ++i) {
       const Member& m = type.members[i];
-      const size_t length = path_.size();
-      path_ += '.';
-      path_ += m.name;
+      steps_.push_back(Step{m.name, kMember});
       Handle(m.kind, m.record, doc_.slots[base + i], m.rules);
-      path_.resize(length);
+      steps_.pop_back();
     }
   }
 
-  // One member or entry, its path already in path_.
+  // One member or entry, its path in steps_.
   void Handle(Kind kind, const RecordType* record, Slot value, std::string_view rules) {
     // A present record is walked; its own words are not applied.
     if (kind == Kind::kRecord || (kind == Kind::kOptionalRecord && value.a != kAbsent)) {
@@ -61,13 +59,10 @@ class Walker {
   // The words after dive apply to each entry, named after the list with its position.
   void Dive(Kind kind, const RecordType* record, Slot list, std::string_view rules) {
     if ((kind != Kind::kTextList && kind != Kind::kRecordList) || list.a == kAbsent) return;
-    const size_t length = path_.size();
     for (uint32_t i = 0; i < list.b; ++i) {
-      path_ += '[';
-      path_ += std::to_string(i);
-      path_ += ']';
+      steps_.push_back(Step{{}, i});
       Handle(EntryKind(kind), record, doc_.entries[list.a + i], rules);
-      path_.resize(length);
+      steps_.pop_back();
     }
   }
 
@@ -92,20 +87,38 @@ class Walker {
     }
   }
 
+  // The path is spelt out only for a failure: Profile.Endpoints[0].Public_dns.
   void Failure(const std::string& tag) {
-    const std::string_view step = std::string_view(path_).substr(path_.rfind('.') + 1);
+    std::string path(doc_.root->name);
+    size_t step = 0;  // where the last step begins
+    for (const Step& s : steps_) {
+      if (s.index == kMember) {
+        path += '.';
+        step = path.size();
+        path += s.name;
+      } else {
+        path += '[' + std::to_string(s.index) + ']';
+      }
+    }
     if (!failures_.empty()) failures_ += '\n';
     failures_ += "Key: '";
-    failures_ += path_;
+    failures_ += path;
     failures_ += "' Error:Field validation for '";
-    failures_ += step;
+    failures_ += std::string_view(path).substr(step);
     failures_ += "' failed on the '";
     failures_ += tag;
     failures_ += "' tag";
   }
 
+  // A member by name, or an entry of the list named by the step before it.
+  static constexpr uint32_t kMember = 0xFFFFFFFFu;
+  struct Step {
+    std::string_view name;
+    uint32_t index;
+  };
+
   const Document& doc_;
-  std::string path_;
+  std::vector<Step> steps_;
   std::string failures_;
 };
 
