@@ -82,6 +82,10 @@ class FileReplacer {
   }
 
   Status Write(const profile::Document& document) {
+    // Replacing is no licence to overwrite a file that could not be opened for writing.
+    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
+      return FileError("write", shown_, errno);
+    }
     const size_t slash = path_.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path_.substr(0, std::max<size_t>(slash, 1));
     const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);

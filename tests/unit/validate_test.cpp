@@ -227,6 +227,17 @@ TEST_F(ValidateTest, ExistingJsonIsReplacedKeepingItsMode) {
   EXPECT_EQ((std::set<std::string>{"profile.yaml", "profile.json"}), Names());
 }
 
+TEST_F(ValidateTest, ReadOnlyJsonIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Put("profile.yaml", kValidYaml);
+  Put("profile.json", "keep");
+  ASSERT_EQ(0, ::chmod("profile.json", 0444));
+  EXPECT_EQ("write profile.json: permission denied", Run({"-f", "profile.yaml"}));
+  EXPECT_EQ("OK\n", out_.str());
+  EXPECT_EQ("keep", Get("profile.json"));
+  EXPECT_EQ((std::set<std::string>{"profile.yaml", "profile.json"}), Names());
+}
+
 TEST_F(ValidateTest, SymbolicLinkIsWrittenThrough) {
   Put("profile.yaml", kValidYaml);
   ASSERT_EQ(0, ::mkdir("real", 0755));
