@@ -81,7 +81,14 @@ class FileReplacer {
     }
   }
 
-  Status Write(const profile::Document& document) {
+  // Writes the document's JSON form; `input` names the profile read, which must stay as it is.
+  Status Write(const profile::Document& document, const std::string& input) {
+    // A link from the JSON name to the profile itself would have it overwritten.
+    struct stat target {}, source {};
+    if (::stat(path_.c_str(), &target) == 0 && ::stat(input.c_str(), &source) == 0 &&
+        target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+      return Error{"write " + shown_ + ": it is the profile being validated"};
+    }
     // Replacing is no licence to overwrite a file that could not be opened for writing.
     if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
       return FileError("write", shown_, errno);
@@ -173,7 +180,7 @@ Status KestrixCmd::profile_validate() {
     console.out << "Validatiton passed!\n";
     return std::nullopt;
   }
-  if (Status written = FileReplacer(stem + ".json").Write(*document)) return written;
+  if (Status written = FileReplacer(stem + ".json").Write(*document, file)) return written;
   console.out << "Validation passed to: " << stem << ".json\n";
   return std::nullopt;
 }

@@ -251,6 +251,15 @@ TEST_F(ValidateTest, SymbolicLinkIsWrittenThrough) {
   EXPECT_EQ((std::set<std::string>{"target.json"}), Names("real"));
 }
 
+TEST_F(ValidateTest, LinkToTheInputIsNotWrittenThrough) {
+  Put("profile.yaml", kValidYaml);
+  ASSERT_EQ(0, ::symlink("profile.yaml", "profile.json"));
+  EXPECT_EQ("write profile.json: it is the profile being validated", Run({"-f", "profile.yaml"}));
+  EXPECT_EQ("OK\n", out_.str());
+  EXPECT_EQ(kValidYaml, Get("profile.yaml"));
+  EXPECT_EQ((std::set<std::string>{"profile.yaml", "profile.json"}), Names());
+}
+
 TEST_F(ValidateTest, FailingWriteIsReportedAfterOkAndLeavesNoTemporaryFile) {
   Put("profile.yaml", kValidYaml);
   ASSERT_EQ(0, ::mkdir("profile.json", 0755));
