@@ -83,16 +83,7 @@ class FileReplacer {
 
   // Writes the document's JSON form; `input` names the profile read, which must stay as it is.
   Status Write(const profile::Document& document, const std::string& input) {
-    // A link from the JSON name to the profile itself would have it overwritten.
-    struct stat target {}, source {};
-    if (::stat(path_.c_str(), &target) == 0 && ::stat(input.c_str(), &source) == 0 &&
-        target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
-      return Error{"write " + shown_ + ": it is the profile being validated"};
-    }
-    // Replacing is no licence to overwrite a file that could not be opened for writing.
-    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
-      return FileError("write", shown_, errno);
-    }
+    if (Status refused = Refuse(input)) return refused;
     const size_t slash = path_.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path_.substr(0, std::max<size_t>(slash, 1));
     const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -120,6 +111,20 @@ class FileReplacer {
   }
 
  private:
+  Status Refuse(const std::string& input) const {
+    // A link from the JSON name to the profile itself would have it overwritten.
+    struct stat target {}, source {};
+    if (::stat(path_.c_str(), &target) == 0 && ::stat(input.c_str(), &source) == 0 &&
+        target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+      return Fail("write " + shown_ + ": it is the profile being validated");
+    }
+    // Replacing is no licence to overwrite a file that could not be opened for writing.
+    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
+      return FileError("write", shown_, errno);
+    }
+    return std::nullopt;
+  }
+
   int SetMode(int fd) const {
     struct stat st {};
     mode_t mode = 0;
