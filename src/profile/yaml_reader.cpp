@@ -149,8 +149,12 @@ void Reader::FillValue(Source& src, const Event& ev, Kind kind, const RecordType
 
 void Reader::FillScalar(Source& src, const Event& ev, Kind kind, const RecordType* record, SlotRef ref) {
   // Most values are untagged texts for text members: only null matters for them.
-  const ScalarType type = kind == Kind::kText && ev.tag.empty() ? (ev.plain && IsNullText(ev.text) ? ScalarType::kNull : ScalarType::kStr)
-                                                                : TypeOf(ev);
+  ScalarType type = ScalarType::kStr;
+  if (kind != Kind::kText || !ev.tag.empty()) {
+    type = TypeOf(ev);
+  } else if (ev.plain && IsNullText(ev.text)) {
+    type = ScalarType::kNull;
+  }
   if (type == ScalarType::kNull) {
     if (kind == Kind::kRecord) {
       doc_.ResetRecord(*record, ref.get().a);
