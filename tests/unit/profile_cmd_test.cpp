@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "plugin/kx_cli.h"
+#include "command_test_base.h"
 
 namespace {
 
@@ -50,12 +49,7 @@ const char kEmptyShow[] =
     "| Created_at   |       |\n"
     "+--------------+-------+\n";
 
-const std::vector<std::pair<std::string, std::string>> kSharedHeaders = {
-    {"Connection", "Close"},
-    {"Content-Type", "application/json"},
-    {"X-Auth-Token", "bearer token-123"},
-    {"X-Auth-Project-Id", "space-guid"},
-};
+using kxtest::kSharedHeaders;
 
 // Sets TZ for the life of the guard and puts the previous value back.
 class ZoneGuard {
@@ -92,23 +86,11 @@ std::string CreatedAtOnly(const std::string& when) {
          row("Request_host", "") + row("Upstream_url", "") + row("Created_at", when) + border;
 }
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public kxtest::CommandTest {
  protected:
-  void SetUp() override {
-    cmd.AuthURL = "https://kx.test";
-    cmd.AccessToken = "bearer token-123";
-    cmd.ProjectId = "space-guid";
-    cmd.OrgId = "org-guid";
-  }
-  void TearDown() override {
-    for (const auto& path : files) std::remove(path.c_str());
-  }
-
-  kx::Status Profile(std::vector<std::string> words) {
+  kx::Status Profile(const std::vector<std::string>& words) {
     out.str("");
-    cmd.args = {"kx", "profile"};
-    cmd.args.insert(cmd.args.end(), words.begin(), words.end());
-    return cmd.ProfileCommand();
+    return Group("profile", words, &kx::KestrixCmd::ProfileCommand);
   }
 
   // Runs a subcommand against one answer of the service.
@@ -124,17 +106,6 @@ class ProfileTest : public ::testing::Test {
     return out.str();
   }
 
-  std::string File(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-    files.push_back(name);
-    return name;
-  }
-
-  std::ostringstream out, err;
-  kx::Console console{out, err, false};
-  kxtest::FakeSender sender;
-  kx::KestrixCmd cmd{console, sender};
-  std::vector<std::string> files;
 };
 
 // ---- routing and help ----

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "plugin/kx_cli.h"
+#include "command_test_base.h"
 
 namespace {
 
@@ -32,43 +31,13 @@ const char kSendHelp[] =
     "ARGUMENTS:\n"
     "   --file|-f       Specify space log file('PATH/filename').\n";
 
-const std::vector<std::pair<std::string, std::string>> kSharedHeaders = {
-    {"Connection", "Close"},
-    {"Content-Type", "application/json"},
-    {"X-Auth-Token", "bearer token-123"},
-    {"X-Auth-Project-Id", "space-guid"},
-};
+using kxtest::kSharedHeaders;
 
-class TrailTest : public ::testing::Test {
+class TrailTest : public kxtest::CommandTest {
  protected:
-  void SetUp() override {
-    cmd.AuthURL = "https://kx.test";
-    cmd.AccessToken = "bearer token-123";
-    cmd.ProjectId = "space-guid";
-    cmd.OrgId = "org-guid";
+  kx::Status Trail(const std::vector<std::string>& words) {
+    return Group("trail", words, &kx::KestrixCmd::TrailCommand);
   }
-  void TearDown() override {
-    for (const auto& path : files) std::remove(path.c_str());
-  }
-
-  kx::Status Trail(std::vector<std::string> words) {
-    cmd.args = {"kx", "trail"};
-    cmd.args.insert(cmd.args.end(), words.begin(), words.end());
-    return cmd.TrailCommand();
-  }
-
-  // A file in the working directory, removed after the test.
-  std::string File(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-    files.push_back(name);
-    return name;
-  }
-
-  std::ostringstream out, err;
-  kx::Console console{out, err, false};
-  kxtest::FakeSender sender;
-  kx::KestrixCmd cmd{console, sender};
-  std::vector<std::string> files;
 };
 
 TEST_F(TrailTest, WithoutSubcommandPrintsGroupHelp) {

@@ -1,0 +1,63 @@
+// A fixture for command-group tests: a command object with a complete login context, a fake
+// service, string streams, and input files that are removed after the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes.h"
+#include "plugin/kx_cli.h"
+
+namespace kxtest {
+
+// The four headers every request carries, for the login context below.
+inline const std::vector<std::pair<std::string, std::string>> kSharedHeaders = {
+    {"Connection", "Close"},
+    {"Content-Type", "application/json"},
+    {"X-Auth-Token", "bearer token-123"},
+    {"X-Auth-Project-Id", "space-guid"},
+};
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cmd.cli = &cli;
+    cmd.AuthURL = "https://kx.test";
+    cmd.AccessToken = "bearer token-123";
+    cmd.ProjectId = "space-guid";
+    cmd.OrgId = "org-guid";
+  }
+  void TearDown() override {
+    for (const auto& path : files) std::remove(path.c_str());
+  }
+
+  // Calls a group handler with "kx", `group` and `words` as the argument list.
+  kx::Status Group(const std::string& group, const std::vector<std::string>& words,
+                   kx::Status (kx::KestrixCmd::*handler)()) {
+    cmd.args = {"kx", group};
+    cmd.args.insert(cmd.args.end(), words.begin(), words.end());
+    return (cmd.*handler)();
+  }
+
+  // A file in the working directory, removed after the test.
+  std::string File(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+    files.push_back(name);
+    return name;
+  }
+
+  std::ostringstream out, err;
+  kx::Console console{out, err, false};
+  FakeCli cli;
+  FakeSender sender;
+  kx::KestrixCmd cmd{console, sender};
+  std::vector<std::string> files;
+};
+
+}  // namespace kxtest
