@@ -93,6 +93,21 @@ class ProfileTest : public kxtest::CommandTest {
     return Group("profile", words, &kx::KestrixCmd::ProfileCommand);
   }
 
+  // Each command line fails with its text before anything is printed or sent.
+  struct Refusal {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  void ExpectRefused(const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+      kx::Status status = Profile(c.words);
+      ASSERT_TRUE(status.has_value()) << c.error;
+      EXPECT_EQ(c.error, status->text);
+      EXPECT_EQ("", out.str());
+    }
+    EXPECT_TRUE(sender.requests.empty());
+  }
+
   // Runs a subcommand against one answer of the service.
   kx::Status Answered(long status, const std::string& body, std::vector<std::string> words) {
     sender.answers.push_back(kx::HttpResponse{status, body});
@@ -147,10 +162,7 @@ TEST_F(ProfileTest, SubcommandHelpTexts) {
 }
 
 TEST_F(ProfileTest, UnknownWordsFail) {
-  struct Case {
-    std::vector<std::string> words;
-    std::string error;
-  } cases[] = {
+  ExpectRefused({
       {{"rename"}, "Unexpected command (rename) for profile, try --help to see commands"},
       {{"Create"}, "Unexpected command (Create) for profile, try --help to see commands"},
       {{"-h"}, "Unexpected command (-h) for profile, try --help to see commands"},
@@ -161,14 +173,7 @@ TEST_F(ProfileTest, UnknownWordsFail) {
        "Unexpected subcommand (Show) for profile, try 'cf kx help profile' to see subcommands"},
       {{"help", "bogus", "show"},
        "Unexpected subcommand (bogus) for profile, try 'cf kx help profile' to see subcommands"},
-  };
-  for (const auto& c : cases) {
-    kx::Status status = Profile(c.words);
-    ASSERT_TRUE(status.has_value()) << c.error;
-    EXPECT_EQ(c.error, status->text);
-    EXPECT_EQ("", out.str());
-  }
-  EXPECT_TRUE(sender.requests.empty());
+  });
 }
 
 TEST_F(ProfileTest, ValidateIsRoutedToTheProfileChecker) {
@@ -201,10 +206,7 @@ TEST_F(ProfileTest, CreateSendsTheFileAsItLies) {
 }
 
 TEST_F(ProfileTest, CreateWithoutUsableFileSendsNothing) {
-  struct Case {
-    std::vector<std::string> words;
-    std::string error;
-  } cases[] = {
+  ExpectRefused({
       {{"create"}, "CommandError: You must provide service profile file."},
       {{"create", "-f="}, "CommandError: You must provide service profile file."},
       {{"create", "p.json", "-f", "p.json"}, "CommandError: You must provide service profile file."},
@@ -212,14 +214,7 @@ TEST_F(ProfileTest, CreateWithoutUsableFileSendsNothing) {
        "Parsing your profile file (no-such-profile.json) error"},
       {{"create", "--file=./nowhere/p.json"}, "Parsing your profile file (./nowhere/p.json) error"},
       {{"create", "-f", "."}, "Parsing your profile file (.) error"},
-  };
-  for (const auto& c : cases) {
-    kx::Status status = Profile(c.words);
-    ASSERT_TRUE(status.has_value()) << c.error;
-    EXPECT_EQ(c.error, status->text);
-    EXPECT_EQ("", out.str());
-  }
-  EXPECT_TRUE(sender.requests.empty());
+  });
 }
 
 TEST_F(ProfileTest, CreateOptionHelp) {
