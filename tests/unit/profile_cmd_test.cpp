@@ -93,6 +93,16 @@ class ProfileTest : public kxtest::CommandTest {
     return Group("profile", words, &kx::KestrixCmd::ProfileCommand);
   }
 
+  // Exactly one request went out: `method` of `url`, no body, the shared headers.
+  void ExpectOneBodilessRequest(const std::string& method, const std::string& url) {
+    ASSERT_EQ(1u, sender.requests.size());
+    const kx::HttpRequest& request = sender.requests[0];
+    EXPECT_EQ(method, request.method);
+    EXPECT_EQ(url, request.url);
+    EXPECT_FALSE(request.body.has_value());
+    EXPECT_EQ(kSharedHeaders, request.headers);
+  }
+
   // Each command line fails with its text before anything is printed or sent.
   struct Refusal {
     std::vector<std::string> words;
@@ -235,12 +245,7 @@ TEST_F(ProfileTest, CreateOptionHelp) {
 
 TEST_F(ProfileTest, DeleteSendsOneRequest) {
   ASSERT_EQ(std::nullopt, Profile({"delete", "5f2c", "ignored", "-f"}));
-  ASSERT_EQ(1u, sender.requests.size());
-  const kx::HttpRequest& request = sender.requests[0];
-  EXPECT_EQ("DELETE", request.method);
-  EXPECT_EQ("https://kx.test/v2/access/5f2c", request.url);
-  EXPECT_FALSE(request.body.has_value());
-  EXPECT_EQ(kSharedHeaders, request.headers);
+  ExpectOneBodilessRequest("DELETE", "https://kx.test/v2/access/5f2c");
   EXPECT_EQ("Deleted successfully\n", out.str());
 }
 
@@ -334,12 +339,7 @@ TEST_F(ProfileUtcTest, ListPrintsOneRowPerEntryInOrder) {
       "\"request_host\":\"users.kx.test\",\"name\":\"users\"}"
       "],\"total\":2}";
   ASSERT_EQ(std::nullopt, Answered(200, body, {"list", "-x", "ignored"}));
-  ASSERT_EQ(1u, sender.requests.size());
-  const kx::HttpRequest& request = sender.requests[0];
-  EXPECT_EQ("GET", request.method);
-  EXPECT_EQ("https://kx.test/v2/access", request.url);
-  EXPECT_FALSE(request.body.has_value());
-  EXPECT_EQ(kSharedHeaders, request.headers);
+  ExpectOneBodilessRequest("GET", "https://kx.test/v2/access");
   EXPECT_EQ(
       "+------+--------+----------------+---------------------------+-------------------------------+\n"
       "| Id   | Name   | Request_host   | Upstream_url              | Created_at                    |\n"
@@ -395,12 +395,7 @@ TEST_F(ProfileUtcTest, ShowPrintsFiveRows) {
       "\"upstream_url\":\"https://10.0.0.7:8443/api\",\"created_at\":1500000000123.9,"
       "\"owner\":\"someone\"}";
   ASSERT_EQ(std::nullopt, Answered(200, body, {"show", "orders"}));
-  ASSERT_EQ(1u, sender.requests.size());
-  const kx::HttpRequest& request = sender.requests[0];
-  EXPECT_EQ("GET", request.method);
-  EXPECT_EQ("https://kx.test/v2/access/orders", request.url);
-  EXPECT_FALSE(request.body.has_value());
-  EXPECT_EQ(kSharedHeaders, request.headers);
+  ExpectOneBodilessRequest("GET", "https://kx.test/v2/access/orders");
   EXPECT_EQ(
       "+--------------+-------------------------------+\n"
       "| property     | value                         |\n"
