@@ -102,6 +102,11 @@ Status KestrixCmd::checkLogin() {
 
 std::string KestrixCmd::word(size_t i) const { return i < args.size() ? args[i] : std::string(); }
 
+std::vector<std::string> KestrixCmd::wordsFrom(size_t i) const {
+  if (i >= args.size()) return {};
+  return std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+}
+
 Status KestrixCmd::HelpFunc() {
   if (args.size() < 3) {  // no group named: the top-level usage, as for a bare "cf kx"
     console.out << kUsage << std::endl;

@@ -35,6 +35,8 @@ class KestrixCmd : public host::Plugin {
 
   // Word `i` of args, or "" when there is none.
   std::string word(size_t i) const;
+  // The words from word `i` on (the options of a subcommand start at 3); none past the end.
+  std::vector<std::string> wordsFrom(size_t i) const;
 
   // Top level.
   Status HelpFunc();
