@@ -33,15 +33,20 @@ Error FileError(const std::string& op, const std::string& path, int error) {
   return Error{op + " " + path + ": " + Reason(error)};
 }
 
+// Reads at most one byte more than the readers accept, so that they refuse an oversized file
+// (or an endless one such as a device) without it being read whole into memory.
 Result<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FileError("open", path, errno);
+  constexpr size_t kLimit = profile::kMaxInputBytes + 1;
   std::string bytes;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.reserve(std::min(static_cast<size_t>(st.st_size), kLimit));
+  }
   char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  while (bytes.size() < kLimit) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kLimit - bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
@@ -162,9 +167,7 @@ Status KestrixCmd::profile_validate() {
   FlagSet flags("kx profile validate", console.err);
   flags.StringVar(file, "file", kFileUsage);
   flags.StringVar(file, "f", kFileUsage);
-  const std::vector<std::string> words(args.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(3, args.size())),
-                                       args.end());
-  if (Status parsed = flags.Parse(words)) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
 
   // Exactly one "." in the whole name, directory part included.
   const size_t dot = file.find('.');
