@@ -1,5 +1,4 @@
 // The loglevel group: sets and shows how much the service records for the targeted space.
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,11 +47,6 @@ Error UnexpectedLoglevelSubcommand(const std::string& word) {
                ") for log level, try 'cf kx help loglevel' to see subcommands"};
 }
 
-// The words after the subcommand word.
-std::vector<std::string> optionWords(const std::vector<std::string>& args) {
-  return std::vector<std::string>(args.begin() + std::min<size_t>(3, args.size()), args.end());
-}
-
 }  // namespace
 
 Status KestrixCmd::LoglevelCommand() {
@@ -87,7 +81,7 @@ Status KestrixCmd::loglevel_set() {
   const std::string usage = "Specify service loglevel value";
   flags.IntVar(level, "level", usage);
   flags.IntVar(level, "l", usage);
-  if (Status parsed = flags.Parse(optionWords(args))) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
 
   // The service decides which levels it accepts; the value goes out as given.
   jsons::JsonObj body = jsons::NewJsonObj();
@@ -105,7 +99,7 @@ Status KestrixCmd::loglevel_set() {
 
 Status KestrixCmd::loglevel_show() {
   FlagSet flags("kx loglevel show", console.err);
-  if (Status parsed = flags.Parse(optionWords(args))) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
 
   Result<HttpResponse> answer =
       doRequest(HttpRequest{"GET", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId), {}, {}});

@@ -154,9 +154,7 @@ Status KestrixCmd::profile_create() {
   const std::string usage = "Specify the service profile file('PATH/filename').";
   flags.StringVar(file, "file", usage);
   flags.StringVar(file, "f", usage);
-  const std::vector<std::string> options(args.begin() + std::min<size_t>(3, args.size()),
-                                         args.end());
-  if (Status parsed = flags.Parse(options)) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
 
   if (file.empty()) return Fail("CommandError: You must provide service profile file.");
 

@@ -76,9 +76,7 @@ Status SendSettingsFile(KestrixCmd& cmd, const std::string& subcommand, const st
   std::string file;
   flags.StringVar(file, "file", kFileHelp);
   flags.StringVar(file, "f", kFileHelp);
-  std::vector<std::string> words;
-  if (cmd.args.size() > 3) words.assign(cmd.args.begin() + 3, cmd.args.end());
-  if (Status parsed = flags.Parse(words)) return parsed;
+  if (Status parsed = flags.Parse(cmd.wordsFrom(3))) return parsed;
   if (file.empty()) return Fail("CommandError: You must provide service provider settings file.");
 
   std::string body;

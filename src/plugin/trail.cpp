@@ -1,5 +1,4 @@
 // The trail group: sends a log-event file of the targeted space to the service.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,9 +65,7 @@ Status KestrixCmd::trail_send() {
   const std::string usage = "Specify service provider settings file('PATH/filename').";
   flags.StringVar(file, "file", usage);
   flags.StringVar(file, "f", usage);
-  const std::vector<std::string> options(args.begin() + std::min<size_t>(3, args.size()),
-                                         args.end());
-  if (Status parsed = flags.Parse(options)) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
 
   if (file.empty()) return Fail("CommandError: You must provide service log file.");
 
