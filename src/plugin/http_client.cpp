@@ -21,6 +21,7 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr std::chrono::seconds kHandshakeTimeout{10};
 constexpr char kUserAgent[] = "kx/1.0.0";
+constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
 
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -73,6 +74,7 @@ using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 // What one transfer collects, and what its callbacks need.
 struct Transfer {
   std::string body;
+  bool too_large = false;
   std::optional<std::chrono::steady_clock::time_point> handshake_started;
   bool connected = false;  // every handshake on the way is done
 
@@ -83,7 +85,13 @@ struct Transfer {
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
+  auto* t = static_cast<Transfer*>(user);
+  // A service that never stops sending must not take all memory: the transfer is broken off.
+  if (t->body.size() + size * count > kMaxAnswerBytes) {
+    t->too_large = true;
+    return 0;
+  }
+  t->body.append(data, size * count);
   return size * count;
 }
 
@@ -243,6 +251,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
 
   Result<CURLcode> done = Drive(h, transfer);
   if (!done) return done.error();
+  if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
   if (*done != CURLE_OK) {
     return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done))};
   }

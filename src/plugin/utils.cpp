@@ -42,7 +42,7 @@ std::string Console::Warning(const std::string& text) const { return Colored(col
 
 Error Failed(const HttpResponse& response) { return Error{"Failed: " + response.body}; }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, size_t limit) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string data;
@@ -51,6 +51,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
+      // An endless file (a device, a growing log) must end in an error, not take all memory.
+      if (data.size() + static_cast<size_t>(n) > limit) {
+        ok = false;
+        break;
+      }
       data.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;

@@ -2,6 +2,7 @@
 package e2e
 
 import (
+	"net/http"
 	"strings"
 	"testing"
 )
@@ -250,4 +251,21 @@ func TestSettingSpaceGuidIsOnePathSegment(t *testing.T) {
 			}
 		})
 	}
+}
+
+// A service that never stops sending is cut off with an error, not followed until memory
+// runs out.
+func TestSettingListOfAnEndlessAnswer(t *testing.T) {
+	g := NewRig(t)
+	g.Service.Handle("GET", "/v2/setting", Answer{Func: func(w http.ResponseWriter, r *http.Request) {
+		w.WriteHeader(200)
+		chunk := make([]byte, 1<<20)
+		for i := 0; i < 300; i++ {
+			if _, err := w.Write(chunk); err != nil {
+				return
+			}
+		}
+	}})
+	res := g.Kx("setting", "list")
+	res.Expect(t, "FAILED\nthe service's answer is larger than 256 MiB\n", "", 1)
 }

@@ -73,6 +73,17 @@ TEST_F(ReadWholeFileTest, FailsWithoutTouchingTheOutput) {
   EXPECT_EQ("unchanged", read);
 }
 
+TEST_F(ReadWholeFileTest, StopsAtTheLimit) {
+  std::ofstream(dir_ + "/ten", std::ios::binary) << "0123456789";
+  std::string read = "unchanged";
+  EXPECT_FALSE(kx::ReadWholeFile(dir_ + "/ten", read, 9));
+  EXPECT_EQ("unchanged", read);
+  EXPECT_TRUE(kx::ReadWholeFile(dir_ + "/ten", read, 10));
+  EXPECT_EQ("0123456789", read);
+  // An endless file ends in a refusal instead of taking all memory.
+  EXPECT_FALSE(kx::ReadWholeFile("/dev/zero", read, 1 << 20));
+}
+
 TEST_F(ReadWholeFileTest, FailsWithoutPermission) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   std::ofstream(dir_ + "/secret") << "x";
