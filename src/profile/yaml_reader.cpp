@@ -93,6 +93,9 @@ Result<Document> Reader::Read() {
     if (ev.type != EventType::kEnd) {
       std::vector<Slot> root{Slot{0, 0}};
       FillValue(parser_, ev, Kind::kRecord, doc_.root, SlotRef{&root, 0});
+      // The rest of the first document is read too, up to its end: a syntax error there
+      // must win over conversion failures met before it. Later documents stay unread.
+      for (parser_.Next(ev); ev.type != EventType::kEnd; parser_.Next(ev)) parser_.Skip(ev);
     }
   } catch (const Abort& abort) {
     return Error{abort.message};

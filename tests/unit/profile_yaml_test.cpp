@@ -258,6 +258,28 @@ INSTANTIATE_TEST_SUITE_P(
              "yaml: line 1: cannot decode !!str `abc` as a !!int"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The first document is read to its end before conversion failures are reported, so a
+// syntax error anywhere in it wins; what follows the document's end is never read.
+INSTANTIATE_TEST_SUITE_P(
+    FirstDocumentToItsEnd, YamlFails,
+    testing::Values(
+        Case{"ScalarThenMappingLine", "just text\nkey: value\n",
+             "yaml: line 2: mapping values are not allowed in this context"},
+        Case{"PlainScalarOverLines", "just\ntext\n  more: x\n",
+             "yaml: line 3: mapping values are not allowed in this context"},
+        Case{"BlockSequenceThenMappingLine", "- a\nkey: value\n", "yaml: line 2: did not find expected '-' indicator"},
+        Case{"QuotedScalarThenUnclosedQuote", "'text'\n\"open\n",
+             "yaml: line 2: found unexpected end of stream"},
+        Case{"TypeFailureThenSyntaxErrorDeeper", "service_name: [x]\nendpoints:\n  - uaa: a: b\n",
+             "yaml: line 3: mapping values are not allowed in this context"},
+        // A flow collection at the top ends the document: the line after it is a new one.
+        Case{"FlowSequenceEndsTheDocument", "[a, b]\nkey: value\n",
+             "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into profile.Profile"},
+        Case{"SecondDocumentIsNotRead", "just text\n---\nkey: [\n",
+             "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into profile.Profile"},
+        Case{"SecondDocumentAfterAValidOne", "service_name: a\n...\n{: [\n\t", "no error"}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
 // Hostile texts end in an error, quickly and within bounded memory.
 class YamlHostile : public testing::Test {
  protected:
