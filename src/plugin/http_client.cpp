@@ -22,6 +22,11 @@ constexpr long kKeepAliveSeconds = 30;
 constexpr std::chrono::seconds kHandshakeTimeout{10};
 constexpr char kUserAgent[] = "kx/1.0.0";
 constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
+// A request head (request line and headers) larger than this is refused before sending:
+// servers stop reading far below what libcurl would write, and libcurl then waits forever.
+constexpr size_t kMaxHeadBytes = size_t{64} << 10;
+// What libcurl adds to the head itself: Host, User-Agent, Accept-Encoding, Content-Length.
+constexpr size_t kHeadReserve = 256;
 
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -71,10 +76,32 @@ using Url = std::unique_ptr<CURLU, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
+// The error for a request whose head would pass kMaxHeadBytes, naming its largest part (the
+// URL or a header, by name: a header's value may be the access token), or nothing.
+std::optional<std::string> HeadTooLarge(const std::string& url, const std::string& method,
+                                        const std::vector<std::pair<std::string, std::string>>& headers) {
+  // The URL stands in for the request line's target and the Host header together.
+  size_t total = kHeadReserve + method.size() + url.size();
+  size_t largest = url.size();
+  std::string what = "the request URL";
+  for (const auto& [name, value] : headers) {
+    const size_t line = name.size() + value.size() + 4;  // ": " and CR LF
+    total += line;
+    if (line > largest) {
+      largest = line;
+      what = "the request header " + Quote(name);
+    }
+  }
+  if (total <= kMaxHeadBytes) return std::nullopt;
+  return what + " is too long (" + std::to_string(largest) +
+         " bytes): a request's URL and headers may take at most 64 KiB";
+}
+
 // What one transfer collects, and what its callbacks need.
 struct Transfer {
   std::string body;
   bool too_large = false;
+  bool body_started = false;  // the answer's headers are all in
   std::optional<std::chrono::steady_clock::time_point> handshake_started;
   bool connected = false;  // every handshake on the way is done
 
@@ -86,6 +113,7 @@ struct Transfer {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  t->body_started = true;
   // A service that never stops sending must not take all memory: the transfer is broken off.
   if (t->body.size() + size * count > kMaxAnswerBytes) {
     t->too_large = true;
@@ -164,6 +192,9 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   CURL* h = easy.get();
   Transfer transfer;
   const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+  if (std::optional<std::string> too_long = HeadTooLarge(UrlPart(url, CURLUPART_URL), method, headers)) {
+    return Error{*too_long};
+  }
 
   HeaderList list;
   auto add = [&list](const std::string& line) {
@@ -189,8 +220,9 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   char error_text[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_CURLU, url);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // The shared headers carry the access token: never over a connection without TLS.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
@@ -252,6 +284,12 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   Result<CURLcode> done = Drive(h, transfer);
   if (!done) return done.error();
   if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
+  // libcurl gives up with "Out of memory" when a header line of the answer passes its buffer
+  // (CURL_MAX_HTTP_HEADER); that says nothing true to the user.
+  if (*done == CURLE_OUT_OF_MEMORY && !transfer.body_started) {
+    return Error{"the service's answer has a header line larger than " +
+                 std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KiB"};
+  }
   if (*done != CURLE_OK) {
     return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done))};
   }

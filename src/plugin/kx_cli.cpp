@@ -79,7 +79,9 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
 Status KestrixCmd::checkLogin() {
   Result<std::string> api = cli->ApiEndpoint();
   if (!api) return Fail("Cannot continue. Is your API endpoint set?");
-  AuthURL = ServiceURLFor(*api);
+  Result<std::string> service = ServiceURLFor(*api);
+  if (!service) return service.error();
+  AuthURL = std::move(*service);
 
   Result<bool> logged_in = cli->IsLoggedIn();
   if (!logged_in || !*logged_in) return Fail("Not logged in. Use 'cf login' to log in.");

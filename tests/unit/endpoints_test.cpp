@@ -7,6 +7,12 @@
 
 namespace {
 
+// The chosen URL, or "ERROR " and the error's text.
+std::string Chosen(const std::string& api) {
+  kx::Result<std::string> url = kx::ServiceURLFor(api);
+  return url ? *url : "ERROR " + url.error().text;
+}
+
 class EndpointTable : public ::testing::Test {
  protected:
   void SetUp() override { unsetenv("KX_SERVICE_URL"); }
@@ -31,7 +37,7 @@ TEST_F(EndpointTable, EveryRowAndTheDefault) {
       {"", KX_SERVICE_PRODUCTION_UK},
       {"https://api.uk.cf.veltra.example", KX_SERVICE_PRODUCTION_UK},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.service, kx::ServiceURLFor(c.api)) << c.api;
+  for (const auto& c : cases) EXPECT_EQ(c.service, Chosen(c.api)) << c.api;
 }
 
 TEST_F(EndpointTable, TheConfiguredUrlsAreDistinct) {
@@ -50,10 +56,25 @@ TEST_F(EndpointTable, OverrideVariable) {
       {"https://127.0.0.1:8443/", "https://127.0.0.1:8443"},
       {"https://h/base//", "https://h/base/"},  // one slash only
       {"", KX_SERVICE_STAGING_US},              // empty: the table decides
+      {"HTTPS://h", "HTTPS://h"},               // the scheme in any letter case
+      {"hTTpS://user@h:1/p", "hTTpS://user@h:1/p"},
+      {"https://[::1]:8443", "https://[::1]:8443"},
   };
   for (const auto& c : cases) {
     setenv("KX_SERVICE_URL", c.value, 1);
-    EXPECT_EQ(c.service, kx::ServiceURLFor(KX_API_ROW1)) << c.value;
+    EXPECT_EQ(c.service, Chosen(KX_API_ROW1)) << c.value;
+  }
+}
+
+// The access token goes wherever the variable points: anything but https:// with a host name
+// is refused before a request exists.
+TEST_F(EndpointTable, OverrideMustBeHttpsWithAHost) {
+  const std::string refused = "ERROR KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent";
+  for (const char* value : {"http://127.0.0.1:8443", "HTTP://svc.example", "ftp://svc.example", "svc.example",
+                            "//svc.example", "https:/svc.example", "https://", "https:///v2", "https://:443",
+                            "https://user@/", "https://?q", "https://[]", "https://[::1", " https://h", "httpss://h"}) {
+    setenv("KX_SERVICE_URL", value, 1);
+    EXPECT_EQ(refused, Chosen(KX_API_ROW1)) << value;
   }
 }
 

@@ -90,4 +90,43 @@ TEST_F(CurlSenderTest, HeaderValuesCannotSplitTheRequest) {
   }
 }
 
+// A head that the server would not read to its end would hang the command: it is refused
+// before connecting, naming the URL or the header (never its value) that makes it too long.
+TEST_F(CurlSenderTest, AnOversizedHeadIsRefusedBeforeConnecting) {
+  const std::string base = "https://127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string limit = " bytes): a request's URL and headers may take at most 64 KiB";
+  const std::string long_path = "/v2/access/" + std::string(70000, 'i');
+  const std::string secret = "bearer " + std::string(70000, 's');
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 70; ++i) many.emplace_back("X-Part-" + std::to_string(i), std::string(1000 + i, 'v'));
+  many.emplace_back("X-Largest", std::string(3000, 'w'));
+  struct Case {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string error;
+  } cases[] = {
+      {base + long_path, {}, "the request URL is too long (" + std::to_string(base.size() + long_path.size()) + limit},
+      {base + "/", {{"X-Auth-Token", secret}},
+       "the request header \"X-Auth-Token\" is too long (" + std::to_string(secret.size() + 16) + limit},
+      {base + "/", many, "the request header \"X-Largest\" is too long (3013" + limit},
+  };
+  for (const auto& c : cases) {
+    auto answer = Get(c.url, c.headers);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(c.error, answer.error().text);
+  }
+}
+
+// The shared headers carry the access token, so a URL without TLS is not even connected to.
+TEST_F(CurlSenderTest, PlainHttpIsRefused) {
+  const std::string port = std::to_string(ClosedPort());
+  for (const std::string& url : {"http://127.0.0.1:" + port + "/", "HTTP://127.0.0.1:" + port + "/"}) {
+    auto answer = Get(url, {{"X-Auth-Token", "bearer secret-token"}});
+    ASSERT_FALSE(answer.ok());
+    const std::string& text = answer.error().text;
+    EXPECT_NE(std::string::npos, text.find("\"http\"")) << text;
+    EXPECT_EQ(std::string::npos, text.find(port)) << text;  // not a failed connection
+  }
+}
+
 }  // namespace

@@ -174,6 +174,16 @@ TEST_F(KxCliTest, EndpointChoiceAndOverride) {
   EXPECT_EQ("https://127.0.0.1:9", cmd_.AuthURL);
 }
 
+TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
+  setenv("KX_SERVICE_URL", "http://127.0.0.1:9", 1);
+  const int status = Run({"kx", "setting", "list"});
+  unsetenv("KX_SERVICE_URL");
+  EXPECT_EQ(1, status);
+  EXPECT_EQ("KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent\n", out_.str());
+  EXPECT_TRUE(sender_.requests.empty());
+  EXPECT_EQ("", cmd_.AccessToken);
+}
+
 TEST_F(KxCliTest, FailureOfAHandlerIsPrintedOnce) {
   sender_.answers.push_back(kx::HttpResponse{500, ""});
   EXPECT_EQ(1, Run({"kx", "setting", "list"}));
