@@ -270,13 +270,14 @@ bool Filler::end_array() {
   return true;
 }
 
-bool Filler::parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+bool Filler::parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
   if (position == 0 || position > input_.size()) {
     syntax_error_ = JsonEndError();
     return false;
   }
-  // The lexer stops on the offending byte; the parser stops after the unexpected token.
-  const bool lexer = std::string_view(ex.what()).find("; last read: '") != std::string_view::npos;
+  // The lexer stops on the offending byte, inside a token it could not finish; the parser
+  // stops after a whole token that may not stand there.
+  const bool lexer = !EndsWholeJsonToken(input_, position);
   size_t offset = position - 1;
   if (lexer) {
     const JsonToken token = LastJsonToken(input_, offset);

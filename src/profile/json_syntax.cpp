@@ -1,5 +1,7 @@
 #include "profile/json_syntax.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 #include "profile/utf8.h"
@@ -120,6 +122,64 @@ JsonToken LastJsonToken(std::string_view in, size_t limit) {
     last.end = i;
   }
   return last;
+}
+
+bool EndsWholeJsonToken(std::string_view in, size_t end) {
+  if (end == 0 || end > in.size()) return false;
+  size_t i = 0;
+  for (;;) {
+    while (i < end && IsBlank(in[i])) ++i;
+    if (i >= end) return false;
+    const size_t start = i;
+    const char c = in[i];
+    if (c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',') {
+      i = start + 1;
+    } else if (c == '"') {
+      ++i;
+      while (i < in.size() && in[i] != '"') i += in[i] == '\\' ? 2 : 1;
+      if (i >= end - 1) {
+        // The token the reader stopped in; whole only when it closes at the end and nothing
+        // in between (an escape, a byte) is broken, which the reader itself decides.
+        return i == end - 1 && nlohmann::json::accept(in.begin() + static_cast<std::ptrdiff_t>(start),
+                                                            in.begin() + static_cast<std::ptrdiff_t>(end));
+      }
+      ++i;
+    } else if (c == '-' || IsDigit(c)) {
+      // The number grammar, as strictly as the reader: a sign, a dot or an exponent mark must
+      // be followed by a digit, else the next byte breaks the number.
+      auto digits = [&] {
+        const size_t from = i;
+        while (i < in.size() && IsDigit(in[i])) ++i;
+        return i > from;
+      };
+      bool broken = false;
+      if (in[i] == '-') ++i;
+      if (i < in.size() && in[i] == '0') {
+        ++i;
+      } else {
+        broken = !digits();
+      }
+      if (!broken && i < in.size() && in[i] == '.') {
+        ++i;
+        broken = !digits();
+      }
+      if (!broken && i < in.size() && (in[i] == 'e' || in[i] == 'E')) {
+        ++i;
+        if (i < in.size() && (in[i] == '+' || in[i] == '-')) ++i;
+        broken = !digits();
+      }
+      if (broken) return false;  // before `end`, or `end` is the breaking byte
+    } else {
+      for (std::string_view literal : {"true", "false", "null"}) {
+        if (literal[0] == c) {
+          if (in.substr(start, literal.size()) != literal) return false;
+          i = start + literal.size();
+        }
+      }
+      if (i == start) return false;  // no token begins with this byte
+    }
+    if (i >= end) return i == end;
+  }
 }
 
 char PreviousSignificant(std::string_view input, size_t offset) {

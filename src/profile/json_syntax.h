@@ -36,6 +36,11 @@ struct JsonToken {
 };
 JsonToken LastJsonToken(std::string_view input, size_t limit);
 
+// Whether input[0, end) ends in a whole JSON token. A JSON text that the reader rejects after
+// reading `end` bytes was rejected for a whole token out of place (the parser) when this is
+// true, and for a byte that broke off the token it was in (the lexer) when it is false.
+bool EndsWholeJsonToken(std::string_view input, size_t end);
+
 // The last non-blank byte before `offset`, or 0 at the start.
 char PreviousSignificant(std::string_view input, size_t offset);
 

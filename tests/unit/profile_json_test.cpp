@@ -5,6 +5,7 @@
 #include <string>
 
 #include "profile/document.h"
+#include "profile/json_syntax.h"
 
 namespace kx::profile {
 namespace {
@@ -120,8 +121,38 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ControlCharacterInString", "[\"a\x01\"]", "json: line 1, column 4: invalid character U+0001 in string literal"},
         Case{"InvalidUtf8InString", "[\"\xFF\"]", "json: line 1, column 3: invalid UTF-8 byte 0xff in string literal"},
         Case{"SingleQuote", "['a']", "json: line 1, column 2: invalid character '\\'' looking for beginning of value"},
-        Case{"DeepNesting", std::string(20000, '['), "json: exceeded max depth of 10000"}),
+        Case{"DeepNesting", std::string(20000, '['), "json: exceeded max depth of 10000"},
+        // Broken inside a token (the lexer) or a whole token out of place (the parser).
+        Case{"FractionWithoutDigits", "[1.]", "json: line 1, column 4: invalid character ']' in numeric literal"},
+        Case{"ExponentWithoutDigits", "{\"a\": 1e}", "json: line 1, column 9: invalid character '}' in numeric literal"},
+        Case{"BadEscape", "[\"a\\x\"]", "json: line 1, column 5: invalid character 'x' in string literal"},
+        Case{"LiteralRunsOn", "[truex]", "json: line 1, column 6: invalid character 'x' after array element"},
+        Case{"NumberAsKey", "{1: 2}", "json: line 1, column 2: invalid character '1' looking for beginning of object key string"},
+        Case{"StringAfterString", "[\"a\" \"b\"]", "json: line 1, column 6: invalid character '\"' after array element"},
+        Case{"LiteralAfterKey", "{\"a\" null}", "json: line 1, column 6: invalid character 'n' after object key"},
+        Case{"ColonInArray", "[1:2]", "json: line 1, column 3: invalid character ':' after array element"},
+        Case{"StrayByteAfterValue", "{} \xC3\xA9", "json: line 1, column 4: invalid character U+00E9 after top-level value"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Where the reader stops decides the wording: after a whole token out of place, or on a byte
+// that broke off the token it was in.
+TEST(JsonTokens, EndsWholeToken) {
+  struct Case {
+    std::string input;
+    size_t end;
+    bool whole;
+  } cases[] = {
+      {"{,}", 2, true},           {"[1 2]", 4, true},          {"01", 2, true},
+      {"{\"a\" null}", 9, true},  {"[1 true]", 7, true},       {"{\"a\" \"b\"}", 8, true},
+      {"[-1.5e+3 :", 10, true},   {"[\"\\u00e9\" 1", 11, true}, {"[\"a\\\"\"]", 6, true},
+      {"[1.]", 4, false},         {"[-a]", 3, false},          {"[1e]", 4, false},
+      {"[tru]", 5, false},        {"[truex]", 6, false},       {"[nul", 4, false},
+      {"[\"a\\x\"]", 5, false},   {"[\"a\x01\"]", 4, false},    {"[\"\xFF\"]", 3, false},
+      {"[\"\\uD800\"]", 9, false}, {"['a']", 2, false},         {"{} \xC3\xA9", 4, false},
+      {"[1 2]", 3, false},        {"[1 2]", 0, false},         {"[1 2]", 9, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.whole, EndsWholeJsonToken(c.input, c.end)) << c.input << " " << c.end;
+}
 
 // Exact matches come before matches that ignore letter case.
 constexpr Member kCaseMembers[] = {
