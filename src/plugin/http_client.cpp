@@ -285,8 +285,13 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   if (!done) return done.error();
   if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
   // libcurl gives up with "Out of memory" when a header line of the answer passes its buffer
-  // (CURL_MAX_HTTP_HEADER); that says nothing true to the user.
-  if (*done == CURLE_OUT_OF_MEMORY && !transfer.body_started) {
+  // (CURL_MAX_HTTP_HEADER); that says nothing true to the user. Newer versions have a code
+  // of their own for it.
+  bool header_overflow = *done == CURLE_OUT_OF_MEMORY;
+#if LIBCURL_VERSION_NUM >= 0x080600
+  header_overflow = header_overflow || *done == CURLE_TOO_LARGE;
+#endif
+  if (header_overflow && !transfer.body_started) {
     return Error{"the service's answer has a header line larger than " +
                  std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KiB"};
   }
