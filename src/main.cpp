@@ -1,23 +1,38 @@
 // The plug-in binary: the cf host runs it as `kx PORT ...`.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/plugin.h"
+#include "plugin/fd_output.h"
 #include "plugin/http_client.h"
 #include "plugin/kx_cli.h"
 #include "plugin/utils.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no socket takes the place of a closed stdout.
+  kx::ReserveStandardDescriptors();
   // A closed pipe on stdout must end in a write error, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
-  kx::Console console(std::cout, std::cerr, kx::Console::ColorFromEnvironment());
+  kx::FdOutput stdout_buffer(STDOUT_FILENO);
+  std::ostream out(&stdout_buffer);
+  kx::Console console(out, std::cerr, kx::Console::ColorFromEnvironment());
   kx::CurlSender sender;
   kx::KestrixCmd cmd(console, sender);
-  int status = host::Start(args, cmd, std::cout);
-  std::cout.flush();
+  int status = host::Start(args, cmd, out);
+  out.flush();
+  // Output that never arrived is a failure, whatever the command itself made of it.
+  if (stdout_buffer.error() != 0 || !out) {
+    std::cerr << "kx: cannot write standard output";
+    if (stdout_buffer.error() != 0) std::cerr << ": " << std::strerror(stdout_buffer.error());
+    std::cerr << std::endl;
+    status = 1;
+  }
   std::cerr.flush();
   return status;
 }

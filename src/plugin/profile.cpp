@@ -11,6 +11,7 @@
 
 #include "jsons/jsonobj.h"
 #include "plugin/consts.h"
+#include "plugin/files.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 #include "plugin/routes.h"
@@ -159,10 +160,9 @@ Status KestrixCmd::profile_create() {
   if (file.empty()) return Fail("CommandError: You must provide service profile file.");
 
   // The file goes out as it lies on disk; only the service judges it.
-  HttpRequest request{"POST", AuthURL + "/v2/access", std::string(), {}};
-  if (!ReadWholeFile(file, *request.body)) {
-    return Fail("Parsing your profile file (" + file + ") error");
-  }
+  Result<std::string> body = ReadFileBounded(file);
+  if (!body) return Fail("Parsing your profile file (" + file + ") error");
+  HttpRequest request{"POST", AuthURL + "/v2/access", std::move(*body), {}};
 
   Result<HttpResponse> answer = doRequest(std::move(request));
   if (!answer) return answer.error();

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "plugin/consts.h"
+#include "plugin/files.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 #include "plugin/routes.h"
@@ -79,9 +80,9 @@ Status SendSettingsFile(KestrixCmd& cmd, const std::string& subcommand, const st
   if (Status parsed = flags.Parse(cmd.wordsFrom(3))) return parsed;
   if (file.empty()) return Fail("CommandError: You must provide service provider settings file.");
 
-  std::string body;
-  if (!ReadWholeFile(file, body)) return Fail("Parsing your settings file (" + file + ") error");
-  Result<HttpResponse> answer = cmd.doRequest({method, cmd.AuthURL + "/v2/setting", body, {}});
+  Result<std::string> body = ReadFileBounded(file);
+  if (!body) return Fail("Parsing your settings file (" + file + ") error");
+  Result<HttpResponse> answer = cmd.doRequest({method, cmd.AuthURL + "/v2/setting", std::move(*body), {}});
   if (!answer) return answer.error();
   if (answer->status != 200) return Failed(*answer);
   cmd.console.out << cmd.console.Success("Success") << std::endl;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "plugin/consts.h"
+#include "plugin/files.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 #include "plugin/routes.h"
@@ -69,10 +70,9 @@ Status KestrixCmd::trail_send() {
 
   if (file.empty()) return Fail("CommandError: You must provide service log file.");
 
-  HttpRequest request{"POST", AuthURL + "/v2/trail", std::string(), {}};
-  if (!ReadWholeFile(file, *request.body)) {
-    return Fail("Parsing your settings file (" + file + ") error");
-  }
+  Result<std::string> body = ReadFileBounded(file);
+  if (!body) return Fail("Parsing your settings file (" + file + ") error");
+  HttpRequest request{"POST", AuthURL + "/v2/trail", std::move(*body), {}};
 
   Result<HttpResponse> answer = doRequest(std::move(request));
   if (!answer) return answer.error();

@@ -1,6 +1,5 @@
 #include "plugin/utils.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,33 +40,6 @@ std::string Console::Failure(const std::string& text) const { return Colored(col
 std::string Console::Warning(const std::string& text) const { return Colored(color_, "35", text); }
 
 Error Failed(const HttpResponse& response) { return Error{"Failed: " + response.body}; }
-
-bool ReadWholeFile(const std::string& path, std::string& bytes, size_t limit) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string data;
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      // An endless file (a device, a growing log) must end in an error, not take all memory.
-      if (data.size() + static_cast<size_t>(n) > limit) {
-        ok = false;
-        break;
-      }
-      data.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;  // a directory fails here with EISDIR
-      break;
-    }
-  }
-  close(fd);
-  if (ok) bytes = std::move(data);
-  return ok;
-}
 
 std::string PathSegment(const std::string& word) {
   static constexpr char kHex[] = "0123456789ABCDEF";

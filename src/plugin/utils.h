@@ -32,13 +32,6 @@ class Console {
 // "Failed: " and the answer's body.
 Error Failed(const HttpResponse& response);
 
-// The largest input file a command sends or reads.
-inline constexpr size_t kMaxFileBytes = size_t{1} << 30;
-
-// Reads a whole file; false when it cannot be read (missing, a directory, no permission,
-// larger than `limit`).
-bool ReadWholeFile(const std::string& path, std::string& bytes, size_t limit = kMaxFileBytes);
-
 // Re-lays a JSON text token by token (two spaces per level), appending a line feed; a text
 // that is not valid JSON gives a single line feed. The indentation grows with the square of
 // the nesting depth, so a re-laid text larger than `limit` bytes is refused with an error

@@ -88,6 +88,9 @@ type Runner struct {
 	Timeout time.Duration
 	TTY     bool // stdout on a pseudo-terminal
 	Stdin   string
+	// Credential, when set, runs the binary as that user (the suite runs as root, who may
+	// write any file).
+	Credential *syscall.Credential
 
 	t *testing.T
 }
@@ -137,7 +140,7 @@ func (r *Runner) Exec(args ...string) Result {
 	cmd.Dir = r.Dir
 	cmd.Env = r.environ()
 	cmd.Stdin = strings.NewReader(r.Stdin)
-	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true}
+	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true, Credential: r.Credential}
 	var stdout, stderr bytes.Buffer
 	cmd.Stderr = &stderr
 

@@ -1,11 +1,9 @@
 #include "plugin/utils.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "fakes.h"
@@ -42,54 +40,6 @@ TEST(Failed, CarriesTheWholeBody) {
   EXPECT_EQ("Failed: {\"error\":\"x\"}\n", kx::Failed({500, "{\"error\":\"x\"}\n"}).text);
   EXPECT_EQ("Failed: ", kx::Failed({201, ""}).text);
   EXPECT_FALSE(kx::Failed({500, ""}).usage);
-}
-
-class ReadWholeFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kx-utils-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-  std::string dir_;
-};
-
-TEST_F(ReadWholeFileTest, ReadsEveryByte) {
-  std::string bytes("{\"a\":1}\0\xff\r\n", 11);
-  std::ofstream(dir_ + "/s.json", std::ios::binary) << bytes;
-  std::string read;
-  ASSERT_TRUE(kx::ReadWholeFile(dir_ + "/s.json", read));
-  EXPECT_EQ(bytes, read);
-  std::ofstream(dir_ + "/empty");
-  ASSERT_TRUE(kx::ReadWholeFile(dir_ + "/empty", read));
-  EXPECT_EQ("", read);
-}
-
-TEST_F(ReadWholeFileTest, FailsWithoutTouchingTheOutput) {
-  std::string read = "unchanged";
-  EXPECT_FALSE(kx::ReadWholeFile(dir_ + "/missing.json", read));
-  EXPECT_FALSE(kx::ReadWholeFile(dir_, read));
-  EXPECT_FALSE(kx::ReadWholeFile("", read));
-  EXPECT_EQ("unchanged", read);
-}
-
-TEST_F(ReadWholeFileTest, StopsAtTheLimit) {
-  std::ofstream(dir_ + "/ten", std::ios::binary) << "0123456789";
-  std::string read = "unchanged";
-  EXPECT_FALSE(kx::ReadWholeFile(dir_ + "/ten", read, 9));
-  EXPECT_EQ("unchanged", read);
-  EXPECT_TRUE(kx::ReadWholeFile(dir_ + "/ten", read, 10));
-  EXPECT_EQ("0123456789", read);
-  // An endless file ends in a refusal instead of taking all memory.
-  EXPECT_FALSE(kx::ReadWholeFile("/dev/zero", read, 1 << 20));
-}
-
-TEST_F(ReadWholeFileTest, FailsWithoutPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  std::ofstream(dir_ + "/secret") << "x";
-  chmod((dir_ + "/secret").c_str(), 0);
-  std::string read;
-  EXPECT_FALSE(kx::ReadWholeFile(dir_ + "/secret", read));
 }
 
 TEST(PathSegment, EncodesEverythingButUnreserved) {
