@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "host/gob_wire.h"
@@ -42,8 +44,22 @@ kx::Result<size_t> StringSource::Read(char* buffer, size_t size) {
 }
 
 kx::Result<Value> Decoder::Decode() {
+  // The limits keep what a value takes in proportion to its bytes, but the memory may still
+  // run out; that is an error like any other.
+  try {
+    return DecodeValue();
+  } catch (const std::bad_alloc&) {
+    return GobError("out of memory");
+  } catch (const std::length_error&) {
+    return GobError("out of memory");
+  }
+}
+
+kx::Result<Value> Decoder::DecodeValue() {
   at_end_ = false;
   values_ = 0;
+  memory_ = 0;
+  pledged_ = 0;
   // A failed value may have left part of its message behind; that part is lost anyway.
   buf_.clear();
   pos_ = 0;
@@ -55,6 +71,34 @@ kx::Result<Value> Decoder::Decode() {
     return GobError("a value is followed by " + std::to_string(Remaining()) + " more byte(s) in its message");
   }
   return value;
+}
+
+kx::Status Decoder::Charge(size_t bytes) {
+  memory_ += bytes;
+  size_t budget = std::numeric_limits<size_t>::max();
+  if (limits_.memory_per_byte == 0 || stream_bytes_ <= (budget - limits_.memory_base) / limits_.memory_per_byte) {
+    budget = limits_.memory_base + limits_.memory_per_byte * stream_bytes_;
+  }
+  if (memory_ > budget) {
+    return GobError("value needs more than " + std::to_string(budget) + " bytes of memory, the limit for a stream of " +
+                    std::to_string(stream_bytes_) + " bytes");
+  }
+  return std::nullopt;
+}
+
+template <class T>
+kx::Status Decoder::Reserve(std::vector<T>& list, size_t count) {
+  if (count <= list.capacity() - list.size()) return std::nullopt;
+  const size_t wanted = list.size() + count;
+  if (auto s = Charge((wanted - list.capacity()) * sizeof(T))) return s;
+  list.reserve(wanted);
+  return std::nullopt;
+}
+
+template <class T>
+kx::Status Decoder::Grow(std::vector<T>& list) {
+  if (list.size() < list.capacity()) return std::nullopt;
+  return Reserve(list, std::max<size_t>(list.size(), 4));
 }
 
 kx::Status Decoder::ReadFromSource(char* buffer, size_t size, bool& clean_end) {
@@ -239,7 +283,9 @@ kx::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
   if (depth > limits_.max_depth) {
     return GobError("values nested more than " + std::to_string(limits_.max_depth) + " deep");
   }
-  Value v = Value::StructOf(type.name);
+  Value v;
+  v.kind = Kind::Struct;
+  v.name = type.name;
   int64_t field = -1;
   for (;;) {
     if (Remaining() == 0) return GobError("message ends inside struct " + Label(type));
@@ -253,6 +299,8 @@ kx::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
     const auto& [name, id] = type.fields[static_cast<size_t>(field)];
     auto f = FieldValue(id, depth + 1);
     if (!f) return f;
+    if (auto s = Grow(v.items)) return *s;
+    if (auto s = Grow(v.field_names)) return *s;
     v.With(name, std::move(*f));
   }
   return v;
@@ -267,11 +315,18 @@ kx::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
     return GobError("array " + Label(type) + " arrives with " + std::to_string(*n) + " elements, its type has " +
                     std::to_string(type.length));
   }
-  // Every element takes at least one byte, so the message bounds what is worth reserving.
-  v.items.reserve(static_cast<size_t>(std::min<uint64_t>(*n, Remaining())));
+  // Every element takes at least one byte of the message, and so does every element that
+  // enclosing lists still expect: reserve only what the bytes left can hold, so that a count
+  // the stream claims never becomes an allocation by itself, at any depth.
+  const size_t room = Remaining() > pledged_ ? Remaining() - pledged_ : 0;
+  const size_t reserved = static_cast<size_t>(std::min<uint64_t>(*n, room));
+  if (auto s = Reserve(v.items, reserved)) return *s;
+  pledged_ += reserved;
   for (uint64_t i = 0; i < *n; ++i) {
+    if (i < reserved) --pledged_;
     auto e = FieldValue(type.elem, depth + 1);
     if (!e) return e;
+    if (auto s = Grow(v.items)) return *s;
     v.items.push_back(std::move(*e));
   }
   return v;
@@ -282,13 +337,20 @@ kx::Result<Value> Decoder::MapValue(const TypeDef& type, int depth) {
   if (!n) return n.error();
   Value v;
   v.kind = Kind::Map;
-  v.items.reserve(static_cast<size_t>(std::min<uint64_t>(*n, Remaining() / 2) * 2));
+  // As for lists; an entry takes at least two bytes.
+  const size_t room = Remaining() > pledged_ ? Remaining() - pledged_ : 0;
+  const size_t reserved = static_cast<size_t>(std::min<uint64_t>(*n, room / 2));
+  if (auto s = Reserve(v.items, 2 * reserved)) return *s;
+  pledged_ += 2 * reserved;
   for (uint64_t i = 0; i < *n; ++i) {
+    if (i < reserved) pledged_ -= 2;
     auto key = FieldValue(type.key, depth + 1);
     if (!key) return key;
+    if (auto s = Grow(v.items)) return *s;
+    v.items.push_back(std::move(*key));
     auto elem = FieldValue(type.elem, depth + 1);
     if (!elem) return elem;
-    v.items.push_back(std::move(*key));
+    if (auto s = Grow(v.items)) return *s;
     v.items.push_back(std::move(*elem));
   }
   return v;
@@ -302,6 +364,7 @@ kx::Result<Value> Decoder::InterfaceValue(int depth) {
     return GobError("interface type name of " + std::to_string(*n) + " bytes is too long");
   }
   if (*n > Remaining()) return GobError("interface type name runs past the end of its message");
+  if (auto s = Charge(static_cast<size_t>(*n))) return *s;
   Value v;
   v.kind = Kind::Interface;
   v.name = buf_.substr(pos_, static_cast<size_t>(*n));
@@ -315,6 +378,7 @@ kx::Result<Value> Decoder::InterfaceValue(int depth) {
   if (!count) return count.error();
   auto inner = TopValue(*id, depth + 1);
   if (!inner) return inner;
+  if (auto s = Grow(v.items)) return *s;
   v.items.push_back(std::move(*inner));
   return v;
 }
@@ -345,6 +409,7 @@ kx::Result<std::string> Decoder::Counted(const char* what) {
   if (*n > Remaining()) {
     return GobError(std::string(what) + " of " + std::to_string(*n) + " bytes runs past the end of its message");
   }
+  if (auto c = Charge(static_cast<size_t>(*n))) return *c;
   std::string s = buf_.substr(pos_, static_cast<size_t>(*n));
   pos_ += static_cast<size_t>(*n);
   return s;

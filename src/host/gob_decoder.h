@@ -41,8 +41,12 @@ struct Limits {
   size_t max_stream = 64u << 20;
   // Nesting of values (structs, slices, maps, interfaces) inside one value.
   int max_depth = 100;
-  // Parts (scalars, elements, fields) of one value; bounds the memory a value takes.
+  // Parts (scalars, elements, fields) of one value.
   size_t max_values = 1u << 20;
+  // Memory one value may take: this much for each byte of the stream received so far, plus
+  // a fixed allowance, so that small replies never meet the limit.
+  size_t memory_per_byte = 16;
+  size_t memory_base = 4u << 20;
 };
 
 class Decoder {
@@ -60,12 +64,12 @@ class Decoder {
   struct TypeDef {
     enum class Shape { Array, Slice, Struct, Map, Encoded } shape = Shape::Struct;
     int32_t id = 0;
-    std::string name;
+    SharedName name;
     int32_t elem = 0;
     int32_t key = 0;
     int64_t length = 0;
     Marshaler marshaler = Marshaler::Gob;
-    std::vector<std::pair<std::string, int32_t>> fields;
+    std::vector<std::pair<SharedName, int32_t>> fields;
   };
 
   kx::Status ReceiveMessage(bool& clean_end);
@@ -84,6 +88,16 @@ class Decoder {
   kx::Result<Value> ListValue(const TypeDef& type, int depth);
   kx::Result<Value> MapValue(const TypeDef& type, int depth);
   kx::Result<Value> InterfaceValue(int depth);
+  kx::Result<Value> DecodeValue();
+
+  // Counts memory a value takes against the limit.
+  kx::Status Charge(size_t bytes);
+  // Room for `count` more entries, charged before it is taken.
+  template <class T>
+  kx::Status Reserve(std::vector<T>& list, size_t count);
+  // Room for one more entry, growing by doubling as entries actually arrive.
+  template <class T>
+  kx::Status Grow(std::vector<T>& list);
 
   kx::Result<uint64_t> Uint();
   kx::Result<int64_t> Int();
@@ -96,6 +110,10 @@ class Decoder {
   size_t pos_ = 0;
   size_t stream_bytes_ = 0;
   size_t values_ = 0;
+  size_t memory_ = 0;  // what the value being decoded takes, as charged
+  // Bytes of the current message that elements of enclosing lists, reserved but not yet
+  // decoded, will take: at least one each.
+  size_t pledged_ = 0;
   bool at_end_ = false;
   std::map<int32_t, TypeDef> types_;
   std::set<int32_t> checked_;

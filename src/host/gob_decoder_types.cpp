@@ -12,7 +12,7 @@ using wire::GobError;
 
 Decoder::Decoder(ByteSource& source, Limits limits) : source_(source), limits_(limits) {
   using S = TypeDef::Shape;
-  auto structure = [this](int32_t id, const char* name, std::vector<std::pair<std::string, int32_t>> fields) {
+  auto structure = [this](int32_t id, const char* name, std::vector<std::pair<SharedName, int32_t>> fields) {
     TypeDef t;
     t.id = id;
     t.shape = S::Struct;
@@ -128,7 +128,7 @@ kx::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int6
 }
 
 std::string Decoder::Label(const TypeDef& type) {
-  return type.name.empty() ? "type id " + std::to_string(type.id) : type.name;
+  return type.name.empty() ? "type id " + std::to_string(type.id) : type.name.str();
 }
 
 const Decoder::TypeDef* Decoder::Find(int32_t id) const {

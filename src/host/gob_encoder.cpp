@@ -146,7 +146,7 @@ class ValueWriter {
     for (const auto& name : v.field_names) {
       bool known = false;
       for (const auto& f : t.fields) known = known || f.first == name;
-      if (!known) return EncodeError("struct " + t.name + " has no field " + name);
+      if (!known) return EncodeError("struct " + t.name + " has no field " + name.str());
     }
     int64_t last = -1;
     for (size_t i = 0; i < t.fields.size(); ++i) {

@@ -4,6 +4,11 @@
 
 namespace host::gob {
 
+const std::string& SharedName::str() const {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
+
 const char* KindName(Kind kind) {
   switch (kind) {
     case Kind::Nil: return "nil interface";
@@ -89,7 +94,7 @@ Value Value::StringMap(const std::vector<std::pair<std::string, std::string>>& e
   return v;
 }
 
-Value& Value::With(std::string field, Value value) {
+Value& Value::With(SharedName field, Value value) {
   field_names.push_back(std::move(field));
   items.push_back(std::move(value));
   return *this;

@@ -1,5 +1,8 @@
 #include "host/rpc_client.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "host/socket.h"
 
 namespace host {
@@ -38,6 +41,18 @@ kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, c
 
 kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::TypePtr& arg_type,
                                        const gob::Value& arg) {
+  // Nothing thrown may leave the host connection: memory that runs out is an error text.
+  try {
+    return Exchange(method, arg_type, arg);
+  } catch (const std::bad_alloc&) {
+    return kx::Error{"cf host call " + method + ": out of memory"};
+  } catch (const std::length_error&) {
+    return kx::Error{"cf host call " + method + ": out of memory"};
+  }
+}
+
+kx::Result<gob::Value> RpcClient::Exchange(const std::string& method, const gob::TypePtr& arg_type,
+                                           const gob::Value& arg) {
   const uint64_t seq = seq_++;
   auto fail = [&](const std::string& detail) { return kx::Error{"cf host call " + method + ": " + detail}; };
 

@@ -18,7 +18,8 @@ kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, c
 
 class RpcClient {
  public:
-  // Time-out for connecting, sending and each read; long enough never to fire in normal use.
+  // Time limit for a call as a whole, from connecting to the reply's last byte; long enough
+  // never to be reached in normal use.
   static constexpr std::chrono::milliseconds kDefaultTimeout{60000};
 
   explicit RpcClient(uint16_t port, std::chrono::milliseconds timeout = kDefaultTimeout)
@@ -29,6 +30,8 @@ class RpcClient {
   kx::Result<gob::Value> Call(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
 
  private:
+  kx::Result<gob::Value> Exchange(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
+
   uint16_t port_;
   std::chrono::milliseconds timeout_;
   uint64_t seq_ = 0;

@@ -1,16 +1,15 @@
 #include "host/socket.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace host {
@@ -26,43 +25,34 @@ std::string ErrnoText(int err) {
   return text;
 }
 
-bool SetTimeouts(int fd, std::chrono::milliseconds timeout) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
-         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
-}
+// Waits until the socket is ready for `events`, each wait taking only the time left before
+// the deadline; returns 0, kDeadlinePassed, or the errno of a failed poll.
+constexpr int kDeadlinePassed = -1;
 
-// Waits for a non-blocking connect to finish; returns 0 or the errno that ended it.
-int AwaitConnect(int fd, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+int AwaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    int r = poll(&p, 1, static_cast<int>(left.count()));
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return kDeadlinePassed;
+    pollfd p{fd, events, 0};
+    int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), std::numeric_limits<int>::max())));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
-    if (r == 0) return ETIMEDOUT;
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
-    return err;
+    if (r > 0) return 0;
   }
 }
+
+std::string WaitText(int err) { return err == kDeadlinePassed ? "i/o timeout" : ErrnoText(err); }
 
 }  // namespace
 
 kx::Result<Socket> Socket::Connect(uint16_t port, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
   std::string peer = "127.0.0.1:" + std::to_string(port);
-  auto fail = [&](const std::string& op, int err) {
-    std::string what = err == ETIMEDOUT ? "i/o timeout" : ErrnoText(err);
-    return kx::Error{"dial tcp " + peer + ": " + op + ": " + what};
-  };
+  auto fail = [&](const std::string& op, int err) { return kx::Error{"dial tcp " + peer + ": " + op + ": " + WaitText(err)}; };
+  // The socket stays non-blocking: every operation waits in poll, for the time left.
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail("socket", errno);
-  Socket sock(fd, peer);
+  Socket sock(fd, peer, deadline);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -70,23 +60,25 @@ kx::Result<Socket> Socket::Connect(uint16_t port, std::chrono::milliseconds time
   int err = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     err = errno;
-    if (err == EINPROGRESS || err == EINTR) err = AwaitConnect(fd, timeout);
+    if (err == EINPROGRESS || err == EINTR) {
+      err = AwaitReady(fd, POLLOUT, deadline);
+      socklen_t len = sizeof err;
+      if (err == 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    }
   }
   if (err != 0) return fail("connect", err);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !SetTimeouts(fd, timeout)) {
-    return fail("setup", errno);
-  }
   return sock;
 }
 
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)), peer_(std::move(other.peer_)) {}
+Socket::Socket(Socket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), peer_(std::move(other.peer_)), deadline_(other.deadline_) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     peer_ = std::move(other.peer_);
+    deadline_ = other.deadline_;
   }
   return *this;
 }
@@ -97,11 +89,13 @@ Socket::~Socket() {
 
 kx::Status Socket::SendAll(std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    ssize_t n = send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      bool timed_out = errno == EAGAIN || errno == EWOULDBLOCK;
-      return kx::Fail("write tcp " + peer_ + ": " + (timed_out ? "i/o timeout" : ErrnoText(errno)));
+      int err = errno;
+      if (err == EAGAIN || err == EWOULDBLOCK) err = AwaitReady(fd_, POLLOUT, deadline_);
+      if (err == 0) continue;
+      return kx::Fail("write tcp " + peer_ + ": " + WaitText(err));
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
@@ -110,11 +104,13 @@ kx::Status Socket::SendAll(std::string_view data) {
 
 kx::Result<size_t> Socket::Receive(char* buffer, size_t size) {
   for (;;) {
-    ssize_t n = recv(fd_, buffer, size, 0);
+    ssize_t n = recv(fd_, buffer, size, MSG_DONTWAIT);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno == EINTR) continue;
-    bool timed_out = errno == EAGAIN || errno == EWOULDBLOCK;
-    return kx::Error{"read tcp " + peer_ + ": " + (timed_out ? "i/o timeout" : ErrnoText(errno))};
+    int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK) err = AwaitReady(fd_, POLLIN, deadline_);
+    if (err == 0) continue;
+    return kx::Error{"read tcp " + peer_ + ": " + WaitText(err)};
   }
 }
 

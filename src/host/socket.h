@@ -1,5 +1,5 @@
-// A TCP connection to the host's port on the loopback address, with time-outs so that a dead
-// host cannot keep the plug-in waiting for ever.
+// A TCP connection to the host's port on the loopback address, with a deadline so that a dead
+// or dawdling host cannot keep the plug-in waiting for ever.
 #pragma once
 
 #include <chrono>
@@ -16,7 +16,8 @@ namespace host {
 
 class Socket {
  public:
-  // Connects to 127.0.0.1:port. Error texts read like Go's ("dial tcp 127.0.0.1:PORT: ...").
+  // Connects to 127.0.0.1:port. The time-out bounds the socket's whole use: connecting and
+  // every later send and receive together. Error texts read like Go's ("dial tcp 127.0.0.1:PORT: ...").
   static kx::Result<Socket> Connect(uint16_t port, std::chrono::milliseconds timeout);
 
   Socket(Socket&& other) noexcept;
@@ -31,9 +32,11 @@ class Socket {
   kx::Result<size_t> Receive(char* buffer, size_t size);
 
  private:
-  Socket(int fd, std::string peer) : fd_(fd), peer_(std::move(peer)) {}
+  using Clock = std::chrono::steady_clock;
+  Socket(int fd, std::string peer, Clock::time_point deadline) : fd_(fd), peer_(std::move(peer)), deadline_(deadline) {}
   int fd_ = -1;
   std::string peer_;  // "127.0.0.1:PORT", for error texts
+  Clock::time_point deadline_;
 };
 
 // The receiving side of a socket as a source of gob bytes. The decoder asks for a few bytes

@@ -29,11 +29,12 @@ struct Request {
   std::string arg;  // the argument, rendered as gob_render.h does
 };
 
-// The bytes to send back; with hang set, the host answers nothing and keeps the connection
-// open until it shuts down.
+// The bytes to send back; with hang set, the host keeps the connection open after them until
+// it shuts down; with trickle set, it sends them one at a time, that far apart.
 struct Answer {
   std::string bytes;
   bool hang = false;
+  std::chrono::milliseconds trickle{0};
 };
 
 // A response stream: the header {ServiceMethod, Seq, Error} and the reply, written by our
@@ -136,8 +137,13 @@ class FakeRpcHost {
     }
     Answer answer = handler_(r);
     size_t sent = 0;
-    while (sent < answer.bytes.size()) {
-      ssize_t n = send(fd, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
+    while (sent < answer.bytes.size() && !stopping_) {
+      size_t chunk = answer.bytes.size() - sent;
+      if (answer.trickle.count() > 0) {
+        if (sent > 0) std::this_thread::sleep_for(answer.trickle);
+        chunk = 1;
+      }
+      ssize_t n = send(fd, answer.bytes.data() + sent, chunk, MSG_NOSIGNAL);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }

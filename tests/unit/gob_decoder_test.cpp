@@ -32,7 +32,7 @@ TEST(GobDecoderTest, DocumentationExample) {
       "07ff82012c014200" "07ff82012c014200" "03040006"));
   ASSERT_TRUE(values.ok()) << values.error().text;
   ASSERT_EQ(values->size(), 3u);
-  EXPECT_EQ((*values)[0].name, "Point");
+  EXPECT_EQ((*values)[0].name.str(), "Point");
   EXPECT_EQ(Render((*values)[0]), "{X:i:22 Y:i:33}");
   EXPECT_EQ(Render((*values)[1]), "{X:i:22 Y:i:33}");
   EXPECT_EQ(Render((*values)[2]), "i:3");
@@ -45,7 +45,7 @@ TEST(GobDecoderTest, StructFieldsAreFoundByName) {
   auto values = DecodeAll(vec.bytes);
   ASSERT_TRUE(values.ok()) << values.error().text;
   const auto& model = (*values)[0];
-  EXPECT_EQ(model.name, "GetSpace_Model");
+  EXPECT_EQ(model.name.str(), "GetSpace_Model");
   const auto* embedded = model.Field("GetSpaces_Model");
   ASSERT_NE(embedded, nullptr);
   ASSERT_NE(embedded->Field("Guid"), nullptr);
@@ -63,7 +63,7 @@ TEST(GobDecoderTest, TextMarshalerPayload) {
   auto values = DecodeAll(Unhex("0dff81070101015401ff820000" "0006ff8200026869"));
   ASSERT_TRUE(values.ok()) << values.error().text;
   EXPECT_EQ(Render((*values)[0]), "text:6869");
-  EXPECT_EQ((*values)[0].name, "T");
+  EXPECT_EQ((*values)[0].name.str(), "T");
 }
 
 // A struct type whose field is the struct itself is a valid (recursive) type; values are

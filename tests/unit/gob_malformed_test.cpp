@@ -10,25 +10,10 @@
 namespace {
 
 using gobtest::DecodeAll;
+using gobtest::I;
+using gobtest::Msg;
+using gobtest::U;
 using gobtest::Unhex;
-
-std::string U(uint64_t n) {
-  std::string out;
-  if (n < 128) return std::string(1, static_cast<char>(n));
-  std::string be;
-  while (n) {
-    be.insert(be.begin(), static_cast<char>(n & 0xff));
-    n >>= 8;
-  }
-  return static_cast<char>(256 - be.size()) + be;
-}
-
-std::string I(int64_t n) {
-  return U(n < 0 ? (~static_cast<uint64_t>(n) << 1) | 1 : static_cast<uint64_t>(n) << 1);
-}
-
-// A message: its length, then the parts.
-std::string Msg(const std::string& body) { return U(body.size()) + body; }
 
 // Type 65 = struct S { Next S }, a recursive type.
 const std::string kSelfDef = Unhex("19ff81030101015301ff8200010101044e65787401ff82000000");

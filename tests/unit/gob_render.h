@@ -34,6 +34,24 @@ inline std::string Unhex(const std::string& hex) {
   return out;
 }
 
+// Gob's unsigned and signed integers, for streams written by hand.
+inline std::string U(uint64_t n) {
+  if (n < 128) return std::string(1, static_cast<char>(n));
+  std::string be;
+  while (n) {
+    be.insert(be.begin(), static_cast<char>(n & 0xff));
+    n >>= 8;
+  }
+  return static_cast<char>(256 - be.size()) + be;
+}
+
+inline std::string I(int64_t n) {
+  return U(n < 0 ? (~static_cast<uint64_t>(n) << 1) | 1 : static_cast<uint64_t>(n) << 1);
+}
+
+// A message: its length, then the parts.
+inline std::string Msg(const std::string& body) { return U(body.size()) + body; }
+
 inline std::string Bits(double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
@@ -76,7 +94,7 @@ inline std::string Render(const host::gob::Value& v) {
     case Kind::Struct: {
       std::string out = "{";
       for (size_t i = 0; i < v.items.size(); ++i) {
-        out += (i ? " " : "") + v.field_names[i] + ":" + Render(v.items[i]);
+        out += (i ? " " : "") + v.field_names[i].str() + ":" + Render(v.items[i]);
       }
       return out + "}";
     }
@@ -95,7 +113,7 @@ inline std::string Render(const host::gob::Value& v) {
       return out + "]";
     }
     case Kind::Interface:
-      return "<" + v.name + ">" + (v.items.empty() ? std::string("?") : Render(v.items[0]));
+      return "<" + v.name.str() + ">" + (v.items.empty() ? std::string("?") : Render(v.items[0]));
   }
   return "?";
 }

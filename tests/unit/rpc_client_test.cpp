@@ -141,4 +141,28 @@ TEST(RpcClientTest, SilentHostTimesOut) {
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
+// The time-out bounds the call as a whole: a host that sends a byte now and then, each well
+// within the time-out, still cannot hold us longer.
+TEST(RpcClientTest, TricklingHostTimesOut) {
+  const std::string m = "CliRpcCmd.ApiEndpoint";
+  const std::string answer = rpctest::Response(m, 0, "", StringT(), gob::Value::String("x"));
+  FakeRpcHost h([&](const Request&) { return Answer{answer, false, std::chrono::milliseconds(20)}; });
+  // A byte every 20 ms: the header (all but the reply's last five bytes) takes over a second.
+  ASSERT_GT(answer.size(), 60u);
+  host::RpcClient client(h.port(), std::chrono::milliseconds(500));
+  auto start = std::chrono::steady_clock::now();
+  auto reply = client.Call(m, StringT(), gob::Value::String(""));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().text, "cf host call " + m + ": reading the response header: read tcp 127.0.0.1:" +
+                                    std::to_string(h.port()) + ": i/o timeout");
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+
+  // The same host, patient enough, is answered in full.
+  host::RpcClient patient(h.port(), std::chrono::seconds(30));
+  auto full = patient.Call(m, StringT(), gob::Value::String(""));
+  ASSERT_TRUE(full.ok()) << full.error().text;
+  EXPECT_EQ(gobtest::Render(*full), "\"x\"");
+}
+
 }  // namespace
