@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   // A closed pipe on stdout must end in a write error, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
-  kx::Console console(std::cout, std::cerr, kx::Console::ColorFromEnvironment());
+  kx::Console console(std::cout, std::cerr, kx::Console::ColorFromEnvironment(),
+                     kx::Console::StdoutIsTerminal());
   kx::CurlSender sender;
   kx::KestrixCmd cmd(console, sender);
   int status = host::Start(args, cmd, std::cout);

@@ -94,7 +94,7 @@ TEST(Table, NoRowsPrintsFourLines) {
 TEST(Table, NoColumnsDropsRows) {
   Table table = NewTable({});
   table.AddRow({{"x", "y"}});
-  EXPECT_TRUE(table.Rows.empty());
+  EXPECT_EQ(0u, table.RowCount());
   EXPECT_EQ("+\n|\n+\n+\n", printed(table));
 }
 
@@ -112,7 +112,7 @@ TEST(Table, WidthsGrowAndCountBytes) {
       "+-------------+-------+\n",
       printed(table));
   EXPECT_EQ(0u, table.fieldSizes.count("Other"));
-  EXPECT_EQ(0u, table.Rows[1].count("Other"));
+  EXPECT_EQ(0u, table.Row(1).count("Other"));
 }
 
 TEST(Table, AbsentAndNullGiveEqualEmptyCells) {
@@ -129,7 +129,8 @@ TEST(Table, AbsentAndNullGiveEqualEmptyCells) {
       "| empty  |       |\n"
       "+--------+-------+\n",
       printed(table));
-  for (const auto& row : table.Rows) EXPECT_EQ(2u, row.size());
+  ASSERT_EQ(3u, table.RowCount());
+  for (size_t i = 0; i < table.RowCount(); ++i) EXPECT_EQ(2u, table.Row(i).size());
 }
 
 TEST(Table, TextIsNotEscaped) {
@@ -151,7 +152,7 @@ TEST(Table, CellTextIsFixedWhenTheRowIsAdded) {
   Table table = NewTable({"M"});
   table.AddRow({{"M", obj.Get("m")}});
   obj.Set("m/a", 2);
-  EXPECT_EQ("map[a:1]", table.Rows[0]["M"]);
+  EXPECT_EQ("map[a:1]", table.Row(0)["M"]);
 }
 
 }  // namespace
