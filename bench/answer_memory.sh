@@ -40,3 +40,16 @@ for n in 0 100000 1000000 4000000; do
   fi
   printf '%-34s %12d %10d %8s %14s\n' "profile list, $n x {}" "$size" "$kib" "$secs" "$per"
 done
+
+# ordinary entries: {"data":[{"id":..., "name":..., ...}, ...]} with N entries
+entries() { python3 -c "
+import sys
+n = int(sys.argv[1])
+e = '{\"id\":\"6f1c2a9e-1111-2222-3333-%012d\",\"name\":\"orders-%d\",\"request_host\":\"orders.example.test\",\"upstream_url\":\"https://10.0.0.7:8443/api\",\"created_at\":1500000000123}'
+sys.stdout.write('{\"data\":[' + ','.join(e % (i, i) for i in range(n)) + ']}')" "$1"; }
+for n in 1000 100000 300000; do
+  entries "$n" >"$WORK/a.json"
+  size=$(stat -c %s "$WORK/a.json")
+  read -r kib secs < <(peak list "$WORK/a.json")
+  printf '%-34s %12d %10d %8s %14s\n' "profile list, $n entries" "$size" "$kib" "$secs" "-"
+done

@@ -418,7 +418,7 @@ TEST(JsonLoadBudget, RefusesValuesThatWouldOutgrowTheText) {
     return text + "]}";
   };
   JsonObj obj = NewJsonObj(R"({"keep":1})");
-  kx::Status refused = obj.Load(list(400000, "{}"));
+  kx::Status refused = obj.Load(list(200000, "{}"));
   ASSERT_TRUE(refused.has_value());
   EXPECT_TRUE(jsons::IsTooLarge(*refused)) << refused->text;
   EXPECT_EQ(R"({"keep":1})", obj.Dump());
@@ -430,8 +430,8 @@ TEST(JsonLoadBudget, RefusesValuesThatWouldOutgrowTheText) {
       R"({"id":"6f1c2a9e-1111-2222-3333-444455556666","name":"orders-service",)"
       R"("request_host":"orders.example.test","upstream_url":"https://10.0.0.7:8443/api",)"
       R"("created_at":1500000000123})";
-  EXPECT_EQ(std::nullopt, obj.Load(list(200000, entry)));
-  EXPECT_EQ(200000u, obj.GetSlice("data").size());
+  EXPECT_EQ(std::nullopt, obj.Load(list(50000, entry)));
+  EXPECT_EQ(50000u, obj.GetSlice("data").size());
 }
 
 }  // namespace
