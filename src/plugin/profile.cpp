@@ -194,7 +194,8 @@ Status KestrixCmd::profile_list() {
   Table table = NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
   // An entry that is not an object gives a row of empty cells: the rows still line up with
   // the entries the service sent. The array is walked where it lies, not copied.
-  for (const jsons::JsonValue& entry : *jsons::toSlice(body->Get("data"))) {
+  const jsons::ArrayPtr entries = jsons::toSlice(body->Get("data"));
+  for (const jsons::JsonValue& entry : *entries) {
     table.AddRow({
         {"Id", Member(entry, "id")},
         {"Name", Member(entry, "name")},
