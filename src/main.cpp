@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   kx::FdOutput stdout_buffer(STDOUT_FILENO);
   std::ostream out(&stdout_buffer);
-  kx::Console console(out, std::cerr, kx::Console::ColorFromEnvironment());
+  kx::Console console(out, std::cerr, kx::Console::ColorFromEnvironment(),
+                      kx::Console::StdoutIsTerminal());
   kx::CurlSender sender;
   kx::KestrixCmd cmd(console, sender);
   int status = host::Start(args, cmd, out);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,8 +109,22 @@ std::pair<ObjectPtr, bool> GetMap(const JsonValue& root, std::string_view path);
 kx::Result<std::string> dump(const JsonValue& v);        // compact, members sorted by name
 kx::Result<std::string> dumpIndent(const JsonValue& v);  // two spaces per level
 // Merges the top-level members of `text` into `target` (nothing stored when target is null);
-// the target is unchanged on any error.
+// the target is unchanged on any error. Strings holding invalid UTF-8 are read as Repaired
+// says. Values that would take more memory than LoadBudget allows are refused with an error
+// that IsTooLarge recognises, before they take it.
 kx::Status load(const ObjectPtr& target, std::string_view text);
+
+// The text as a lenient reader takes it, the way the host's own language reads JSON: each byte
+// of an invalid UTF-8 sequence becomes U+FFFD (EF BF BD), and each \u escape of an unpaired
+// surrogate inside a string becomes \ufffd. Such bytes outside strings leave the text no JSON
+// either way. Nothing when the text needs no change.
+std::optional<std::string> Repaired(std::string_view text);
+
+// Estimated bytes of memory that `load` may spend on the values of a text of `size` bytes:
+// a multiple of the size plus a floor for small texts, never more than a fixed ceiling.
+size_t LoadBudget(size_t size);
+// True for the error of a load refused by its memory budget.
+bool IsTooLarge(const kx::Error& error);
 Found get(const JsonValue& root, std::string_view path);
 Found set(const JsonValue& root, std::string_view path, const JsonValue& value);
 Found put(const JsonValue& root, std::string_view path, const JsonValue& value);

@@ -1,6 +1,7 @@
 #include "plugin/kx_cli.h"
 
 #include <array>
+#include <new>
 
 #include "plugin/consts.h"
 #include "plugin/endpoint_table.h"
@@ -50,7 +51,7 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
   cli = &c;
   // Nothing, help and usage included, is reachable without a complete login context.
   if (Status login = checkLogin()) {
-    console.out << login->text << std::endl;
+    console.out << console.Shown(login->text) << std::endl;
     return 1;
   }
   if (word(0) == kUninstallMarker) {
@@ -62,17 +63,23 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
     return 0;
   }
   Status status;
-  if (const Route* route = FindRoute(kGroups, args[1])) {
-    status = (this->*route->handler)();
-  } else {
-    status = Fail("Unexpected command (" + args[1] + "), try --help to see commands");
+  try {
+    if (const Route* route = FindRoute(kGroups, args[1])) {
+      status = (this->*route->handler)();
+    } else {
+      status = Fail("Unexpected command (" + args[1] + "), try --help to see commands");
+    }
+  } catch (const std::bad_alloc&) {
+    // The budgets keep a command well inside memory; this is the last guard, not the plan.
+    status = Fail("Not enough memory to complete the command");
   }
   if (!status) {
     console.out.flush();
     return 0;
   }
   if (status->usage) return 2;  // the option parser has said everything
-  console.out << console.Failure("FAILED") << '\n' << status->text << std::endl;
+  // Error texts carry the service's bodies and the host's words.
+  console.out << console.Failure("FAILED") << '\n' << console.Shown(status->text) << std::endl;
   return 1;
 }
 

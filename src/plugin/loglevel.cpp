@@ -108,7 +108,9 @@ Status KestrixCmd::loglevel_show() {
 
   // The level is cut toward zero; an answer without a usable level is reported with what came
   // back rather than shown with a made-up description.
-  jsons::JsonValue found = jsons::NewJsonObj(answer->body).Get("level");
+  Result<jsons::JsonObj> body = ReadAnswer(answer->body);
+  if (!body) return body.error();
+  jsons::JsonValue found = body->Get("level");
   const double level = std::trunc(jsons::toNumber(found));
   if (!jsons::isNumber(found) || level < 0 || level > 2) {
     return Fail("Failed: unexpected log level in the answer: " + answer->body);
@@ -117,8 +119,7 @@ Status KestrixCmd::loglevel_show() {
 
   Table table = NewTable({"Level", "Description"});
   table.AddRow({{"Level", static_cast<int64_t>(index)}, {"Description", LevelDesc[index]}});
-  table.Print(console.out);
-  return std::nullopt;
+  return table.Print(console.out, console.Terminal());
 }
 
 }  // namespace kx

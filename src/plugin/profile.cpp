@@ -189,11 +189,13 @@ Status KestrixCmd::profile_list() {
   if (!answer) return answer.error();
   if (answer->status != 200) return Failed(*answer);
 
-  const jsons::JsonObj body = jsons::NewJsonObj(answer->body);
+  Result<jsons::JsonObj> body = ReadAnswer(answer->body);
+  if (!body) return body.error();
   Table table = NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
   // An entry that is not an object gives a row of empty cells: the rows still line up with
-  // the entries the service sent.
-  for (const jsons::JsonValue& entry : body.GetSlice("data")) {
+  // the entries the service sent. The array is walked where it lies, not copied.
+  const jsons::ArrayPtr entries = jsons::toSlice(body->Get("data"));
+  for (const jsons::JsonValue& entry : *entries) {
     table.AddRow({
         {"Id", Member(entry, "id")},
         {"Name", Member(entry, "name")},
@@ -202,8 +204,7 @@ Status KestrixCmd::profile_list() {
         {"Created_at", CreatedAtText(Member(entry, "created_at"))},
     });
   }
-  table.Print(console.out);
-  return std::nullopt;
+  return table.Print(console.out, console.Terminal());
 }
 
 Status KestrixCmd::profile_show() {
@@ -215,15 +216,16 @@ Status KestrixCmd::profile_show() {
   if (!answer) return answer.error();
   if (answer->status != 200) return Failed(*answer);
 
-  const jsons::JsonObj body = jsons::NewJsonObj(answer->body);
+  Result<jsons::JsonObj> answered = ReadAnswer(answer->body);
+  if (!answered) return answered.error();
+  const jsons::JsonObj& body = *answered;
   Table table = NewTable({"property", "value"});
   table.AddRow({{"property", "Id"}, {"value", body.Get("id")}});
   table.AddRow({{"property", "Name"}, {"value", body.Get("name")}});
   table.AddRow({{"property", "Request_host"}, {"value", body.Get("request_host")}});
   table.AddRow({{"property", "Upstream_url"}, {"value", body.Get("upstream_url")}});
   table.AddRow({{"property", "Created_at"}, {"value", CreatedAtText(body.Get("created_at"))}});
-  table.Print(console.out);
-  return std::nullopt;
+  return table.Print(console.out, console.Terminal());
 }
 
 }  // namespace kx

@@ -9,7 +9,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 // Decodes one UTF-8 sequence at `s[i]`; returns its length, or 0 when the bytes there are
 // not a valid, shortest-form encoding of a scalar value.
-size_t DecodeRune(const std::string& s, size_t i, uint32_t& rune) {
+size_t DecodeRune(std::string_view s, size_t i, uint32_t& rune) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b0 = byte(i);
   size_t len;
@@ -64,7 +64,63 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
+// Walks `text` for the terminal-safe form: calls keep(pos, len) for bytes shown as they are
+// and escape(value, digits) for a control written as \x or \u and hex digits.
+template <class Keep, class Escape>
+void WalkControls(std::string_view text, Keep keep, Escape escape) {
+  size_t start = 0;  // first byte not yet handed to keep
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    uint32_t rune = byte;
+    size_t len = 1;
+    bool control;
+    if (byte < 0x80) {
+      control = (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F;
+    } else {
+      len = DecodeRune(text, i, rune);
+      // A bare byte 0x80-0x9F is a control to a terminal that does not read UTF-8.
+      control = len == 0 ? byte <= 0x9F : rune >= 0x80 && rune <= 0x9F;
+      if (len == 0) len = 1;
+    }
+    if (control) {
+      keep(start, i - start);
+      if (byte < 0x80 || len == 1) {
+        escape(byte, 2);
+      } else {
+        escape(rune, 4);
+      }
+      start = i + len;
+    }
+    i += len;
+  }
+  keep(start, text.size() - start);
+}
+
 }  // namespace
+
+void AppendTerminalSafe(std::string& out, std::string_view text) {
+  WalkControls(
+      text, [&](size_t pos, size_t len) { out.append(text, pos, len); },
+      [&](uint32_t value, int digits) {
+        out += digits == 2 ? "\\x" : "\\u";
+        AppendHex(out, value, digits);
+      });
+}
+
+size_t TerminalSafeSize(std::string_view text) {
+  size_t size = 0;
+  WalkControls(
+      text, [&](size_t, size_t len) { size += len; },
+      [&](uint32_t, int digits) { size += 2 + static_cast<size_t>(digits); });
+  return size;
+}
+
+std::string TerminalSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendTerminalSafe(out, text);
+  return out;
+}
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";

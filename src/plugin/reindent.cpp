@@ -1,10 +1,12 @@
 // Re-indentation of JSON answers without parsing them into values, so that key order,
 // number texts and string escapes reach the console exactly as the service wrote them.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "jsons/jsons.h"
 #include "plugin/utils.h"
 
 namespace kx {
@@ -91,7 +93,13 @@ Result<std::string> Reindent(const std::string& body, size_t limit) {
   // the one and stop reading at the other.
   bool bom = body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0;
   bool nul = body.find('\0') != std::string::npos;
-  if (bom || nul || !nlohmann::json::accept(body)) return std::string("\n");
+  if (bom || nul) return std::string("\n");
+  // Invalid UTF-8 in strings is accepted as a lenient reader accepts it; the bytes themselves
+  // pass through unchanged.
+  {
+    std::optional<std::string> repaired = jsons::Repaired(body);
+    if (!nlohmann::json::accept(repaired ? *repaired : body)) return std::string("\n");
+  }
   std::string out;
   if (!Relayout(body, limit, out)) {
     return Error{"The answer is too large to show re-indented (more than " +

@@ -107,7 +107,11 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   if (answer->status != 200) return Failed(*answer);
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
-  cmd.console.out << *text << std::flush;
+  if (cmd.console.Terminal()) {
+    cmd.console.out << cmd.console.Shown(*text) << std::flush;
+  } else {
+    cmd.console.out << *text << std::flush;
+  }
   return std::nullopt;
 }
 

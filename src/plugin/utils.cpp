@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "plugin/kx_cli.h"
+#include "plugin/quote.h"
 
 namespace kx {
 namespace {
@@ -27,7 +28,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Console::Console(std::ostream& o, std::ostream& e, bool color) : out(o), err(e), color_(color) {}
+Console::Console(std::ostream& o, std::ostream& e, bool color, bool terminal)
+    : out(o), err(e), color_(color), terminal_(terminal) {}
 
 bool Console::ColorFromEnvironment() {
   const char* setting = std::getenv("CF_COLOR");
@@ -35,11 +37,28 @@ bool Console::ColorFromEnvironment() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
+bool Console::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string Console::Shown(std::string_view text) const {
+  return terminal_ ? TerminalSafe(text) : std::string(text);
+}
+
 std::string Console::Success(const std::string& text) const { return Colored(color_, "32", text); }
 std::string Console::Failure(const std::string& text) const { return Colored(color_, "31", text); }
 std::string Console::Warning(const std::string& text) const { return Colored(color_, "35", text); }
 
 Error Failed(const HttpResponse& response) { return Error{"Failed: " + response.body}; }
+
+Result<jsons::JsonObj> ReadAnswer(const std::string& body) {
+  jsons::JsonObj object = jsons::NewJsonObj();
+  Status loaded = object.Load(body);
+  if (loaded && jsons::IsTooLarge(*loaded)) {
+    return Error{"The answer is too large to read (its values would take more than " +
+                 std::to_string(jsons::LoadBudget(body.size()) >> 20) + " MiB of memory)"};
+  }
+  if (loaded) return jsons::NewJsonObj();  // no JSON object: nothing to show
+  return object;
+}
 
 std::string PathSegment(const std::string& word) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -4,19 +4,29 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
+#include "jsons/jsonobj.h"
 #include "plugin/http_client.h"
 
 namespace kx {
 
-// Output streams and the colour decision, made once at start.
+// Output streams and the colour and terminal decisions, made once at start.
 class Console {
  public:
-  Console(std::ostream& out, std::ostream& err, bool color);
+  Console(std::ostream& out, std::ostream& err, bool color, bool terminal = false);
 
   // Colour only when stdout is a terminal and CF_COLOR is not exactly "false".
   static bool ColorFromEnvironment();
+  // Whether stdout, where everything but the option parser's usage goes, is a terminal.
+  static bool StdoutIsTerminal();
+
+  // Text from outside (the service, the host) as it may reach the console: on a terminal
+  // with control characters escaped (TerminalSafe), so that it cannot drive the terminal;
+  // otherwise unchanged, byte for byte.
+  std::string Shown(std::string_view text) const;
+  bool Terminal() const { return terminal_; }
 
   std::ostream& out;
   std::ostream& err;
@@ -27,10 +37,16 @@ class Console {
 
  private:
   bool color_;
+  bool terminal_;
 };
 
 // "Failed: " and the answer's body.
 Error Failed(const HttpResponse& response);
+
+// The JSON object of a service answer. Text that is no JSON object gives an empty object,
+// which the commands show as no entries; an answer whose values would take more memory than
+// reading may spend is an error.
+Result<jsons::JsonObj> ReadAnswer(const std::string& body);
 
 // Re-lays a JSON text token by token (two spaces per level), appending a line feed; a text
 // that is not valid JSON gives a single line feed. The indentation grows with the square of

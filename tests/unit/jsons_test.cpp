@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,8 @@ TEST(JsonObjLoad, ErrorsLeaveTheObjectUnchanged) {
   };
   const std::vector<Case> cases = {
       {R"({"a":)", true},  {"[1,2]", true},       {R"("text")", true}, {"5", true},
-      {"true", true},      {R"({"a":1} x)", true}, {"{\"a\":\"\xff\"}", true},
+      {"true", true},      {R"({"a":1} x)", true}, {"\xff{}", true},
+      {"{\"a\":1}\xff", true},
       {"null", false},     {"", false},            {"  {}  ", false},
   };
   for (const auto& c : cases) {
@@ -352,6 +354,84 @@ TEST_F(Rebinding, JsonObjCallsThroughTheReplaceableOperations) {
   EXPECT_EQ(R"({"b":1})", loaded);
   EXPECT_EQ("x", obj.GetString("a"));
   EXPECT_EQ("", obj.GetString("nothing"));
+}
+
+// Answers are read as the host's own language reads JSON: each byte of an invalid UTF-8
+// sequence in a string becomes U+FFFD, valid sequences stay, and so do unpaired surrogate
+// escapes become U+FFFD.
+TEST(JsonLenientText, InvalidUtf8BecomesReplacementCharacters) {
+  const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;  // nothing: unchanged
+  };
+  const std::vector<Case> cases = {
+      {"{\"a\":\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}", std::nullopt},
+      {"{\"a\":\"" + R + "\"}", std::nullopt},  // a real U+FFFD is kept as it is
+      {"{\"a\":\"caf\xE9\"}", "{\"a\":\"caf" + R + "\"}"},
+      {"{\"caf\xE9\":1}", "{\"caf" + R + "\":1}"},
+      {"[\"\xE2\x82\"]", "[\"" + R + R + "\"]"},           // cut short: one per byte
+      {"[\"\xC0\xAF\"]", "[\"" + R + R + "\"]"},           // overlong
+      {"[\"\xED\xA0\x80\"]", "[\"" + R + R + R + "\"]"},  // a surrogate in UTF-8
+      {"[\"\xF4\x90\x80\x80\"]", "[\"" + R + R + R + R + "\"]"},  // past U+10FFFF
+      {"[\"\x80x\xFF\"]", "[\"" + R + "x" + R + "\"]"},
+      {"\xFF{}", R + "{}"},  // outside strings: still no JSON
+      {R"(["\ud83d\ude00"])", std::nullopt},
+      {R"(["\ud800"])", R"(["\ufffd"])"},
+      {R"(["\udc00x"])", R"(["\ufffdx"])"},
+      {R"(["\uD800\uD800\uDC00"])", R"(["\ufffd\uD800\uDC00"])"},
+      {R"(["\\ud800"])", std::nullopt},  // an escaped backslash, then plain letters
+      {R"(["a\"\ud800"])", R"(["a\"\ufffd"])"},
+      {R"({"\ud800":1})", R"({"\ufffd":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.out, jsons::Repaired(c.in));
+  }
+}
+
+TEST(JsonLenientText, LoadReadsStringsWithInvalidUtf8) {
+  JsonObj obj = NewJsonObj();
+  ASSERT_EQ(std::nullopt, obj.Load("{\"name\":\"caf\xE9\",\"x\":1,\"s\":\"\\udfff\",\"\xFF\":2}"));
+  EXPECT_EQ("caf\xEF\xBF\xBD", obj.GetString("name"));
+  EXPECT_EQ(1, obj.GetNumber("x"));
+  EXPECT_EQ("\xEF\xBF\xBD", obj.GetString("s"));
+  EXPECT_EQ(2, obj.GetNumber("\xEF\xBF\xBD"));
+  // What was read is valid UTF-8 and can be written again.
+  EXPECT_FALSE(obj.Dump().empty());
+}
+
+TEST(JsonLoadBudget, GrowsWithTheTextUpToACeiling) {
+  const size_t MiB = size_t{1} << 20;
+  EXPECT_EQ(16 * MiB, jsons::LoadBudget(0));
+  EXPECT_EQ(10 * MiB + 16 * MiB, jsons::LoadBudget(MiB));
+  EXPECT_EQ(512 * MiB, jsons::LoadBudget(256 * MiB));
+  EXPECT_EQ(512 * MiB, jsons::LoadBudget(SIZE_MAX));
+}
+
+// {} costs 3 bytes of text but an object and an array slot once read: a long list of them is
+// refused by the budget before it is built, while answers of ordinary entries fit easily.
+TEST(JsonLoadBudget, RefusesValuesThatWouldOutgrowTheText) {
+  auto list = [](size_t n, const std::string& entry) {
+    std::string text = "{\"data\":[";
+    for (size_t i = 0; i < n; ++i) text += (i ? "," : "") + entry;
+    return text + "]}";
+  };
+  JsonObj obj = NewJsonObj(R"({"keep":1})");
+  kx::Status refused = obj.Load(list(200000, "{}"));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(jsons::IsTooLarge(*refused)) << refused->text;
+  EXPECT_EQ(R"({"keep":1})", obj.Dump());
+  EXPECT_FALSE(jsons::IsTooLarge(kx::Error{"json: invalid text"}));
+
+  EXPECT_EQ(std::nullopt, obj.Load(list(20000, "{}")));
+  EXPECT_EQ(20000u, obj.GetSlice("data").size());
+  const std::string entry =
+      R"({"id":"6f1c2a9e-1111-2222-3333-444455556666","name":"orders-service",)"
+      R"("request_host":"orders.example.test","upstream_url":"https://10.0.0.7:8443/api",)"
+      R"("created_at":1500000000123})";
+  EXPECT_EQ(std::nullopt, obj.Load(list(50000, entry)));
+  EXPECT_EQ(50000u, obj.GetSlice("data").size());
 }
 
 }  // namespace

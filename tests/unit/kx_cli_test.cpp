@@ -210,3 +210,108 @@ TEST_F(KxCliTest, Metadata) {
 }
 
 }  // namespace
+
+// Text from the service or the host reaches a terminal with its control characters escaped,
+// and a pipe byte for byte; the colour codes of the status words are the plug-in's own.
+TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    kx::HttpResponse answer;
+    std::string piped;
+    std::string terminal;
+  };
+  const std::string forged = "gone\r\x1b[2J\x1b]0;title\x07\tx\n\x7f\xC2\x9B";
+  const std::vector<Case> cases = {
+      {"failed body", {"kx", "setting", "list"}, {500, forged},
+       kFailed + "Failed: " + forged + "\n",
+       kFailed + "Failed: gone\\x0d\\x1b[2J\\x1b]0;title\\x07\tx\n\\x7f\\u009b\n"},
+      {"re-indented answer", {"kx", "setting", "list"}, {200, "{\"a\":\"\x7f\xC2\x9B\"}\r\n"},
+       "{\n  \"a\": \"\x7f\xC2\x9B\"\n}\r\n\n", "{\n  \"a\": \"\\x7f\\u009b\"\n}\\x0d\n\n"},
+      {"table cell", {"kx", "profile", "show", "x"}, {200, "{\"id\":\"\x7f\"}"},
+       "", "| Id           | \\x7f  |\n"},
+  };
+  for (bool terminal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (terminal ? " on a terminal" : " through a pipe"));
+      std::ostringstream out, err;
+      kx::Console console(out, err, true, terminal);
+      kxtest::FakeCli cli;
+      kxtest::FakeSender sender;
+      sender.answers.push_back(c.answer);
+      kx::KestrixCmd cmd(console, sender);
+      cmd.Run(cli, c.args);
+      const std::string& want = terminal ? c.terminal : c.piped;
+      if (std::string(c.label) == "table cell") {
+        const bool raw = out.str().find("| Id           | \x7f     |\n") != std::string::npos;
+        EXPECT_EQ(!terminal, raw) << out.str();
+        if (terminal) EXPECT_NE(std::string::npos, out.str().find(want)) << out.str();
+      } else {
+        EXPECT_EQ(want, out.str());
+      }
+    }
+  }
+  // A host's error text too.
+  std::ostringstream out, err;
+  kx::Console console(out, err, false, true);
+  kxtest::FakeCli cli;
+  cli.token = kx::Error{"bad\x1b[31m"};
+  kxtest::FakeSender sender;
+  kx::KestrixCmd cmd(console, sender);
+  EXPECT_EQ(1, cmd.Run(cli, {"kx"}));
+  EXPECT_EQ("Err: bad\\x1b[31m\n", out.str());
+}
+
+TEST(KxCliAnswers, InvalidUtf8DoesNotEmptyTheOutput) {
+  std::ostringstream out, err;
+  kx::Console console(out, err, false);
+  kxtest::FakeCli cli;
+  kxtest::FakeSender sender;
+  kx::KestrixCmd cmd(console, sender);
+  sender.answers.push_back(kx::HttpResponse{200, "{\"level\":1,\"note\":\"\xE9\"}"});
+  EXPECT_EQ(0, cmd.Run(cli, {"kx", "loglevel", "show"}));
+  EXPECT_NE(std::string::npos, out.str().find("| 1     | record headers of request and response |"))
+      << out.str();
+  out.str("");
+  sender.answers.push_back(kx::HttpResponse{200, "{\"name\":\"caf\xE9\",\"x\":1}"});
+  EXPECT_EQ(0, cmd.Run(cli, {"kx", "setting", "list"}));
+  EXPECT_EQ("{\n  \"name\": \"caf\xE9\",\n  \"x\": 1\n}\n", out.str());
+  out.str("");
+  sender.answers.push_back(kx::HttpResponse{
+      200, "{\"data\":[{\"id\":\"1\",\"name\":\"caf\xE9\"},{\"id\":\"2\",\"name\":\"b\"}]}"});
+  EXPECT_EQ(0, cmd.Run(cli, {"kx", "profile", "list"}));
+  EXPECT_NE(std::string::npos, out.str().find("| 1  | caf\xEF\xBF\xBD |")) << out.str();
+  EXPECT_NE(std::string::npos, out.str().find("| 2  | b      |")) << out.str();
+}
+
+TEST(KxCliAnswers, OversizedAnswersFailWithNothingPrinted) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string body;
+    std::string error;
+  };
+  std::string empties = "{\"data\":[{}";
+  for (int i = 0; i < 200000; ++i) empties += ",{}";
+  empties += "]}";
+  std::string wide = "{\"data\":[{\"name\":\"" + std::string(size_t{1} << 20, 'n') + "\"}";
+  for (int i = 0; i < 100; ++i) wide += ",{}";
+  wide += "]}";
+  const std::vector<Case> cases = {
+      {"values", {"kx", "profile", "list"}, empties,
+       "The answer is too large to read (its values would take more than 21 MiB of memory)"},
+      {"laid-out table", {"kx", "profile", "list"}, wide,
+       "The answer is too large to show as a table (more than 64 MiB)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ostringstream out, err;
+    kx::Console console(out, err, false);
+    kxtest::FakeCli cli;
+    kxtest::FakeSender sender;
+    sender.answers.push_back(kx::HttpResponse{200, c.body});
+    kx::KestrixCmd cmd(console, sender);
+    EXPECT_EQ(1, cmd.Run(cli, c.args));
+    EXPECT_EQ("FAILED\n" + c.error + "\n", out.str());
+  }
+}

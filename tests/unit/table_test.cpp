@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,7 +96,7 @@ TEST(Table, NoRowsPrintsFourLines) {
 TEST(Table, NoColumnsDropsRows) {
   Table table = NewTable({});
   table.AddRow({{"x", "y"}});
-  EXPECT_TRUE(table.Rows.empty());
+  EXPECT_EQ(0u, table.RowCount());
   EXPECT_EQ("+\n|\n+\n+\n", printed(table));
 }
 
@@ -112,7 +114,7 @@ TEST(Table, WidthsGrowAndCountBytes) {
       "+-------------+-------+\n",
       printed(table));
   EXPECT_EQ(0u, table.fieldSizes.count("Other"));
-  EXPECT_EQ(0u, table.Rows[1].count("Other"));
+  EXPECT_EQ(0u, table.Row(1).count("Other"));
 }
 
 TEST(Table, AbsentAndNullGiveEqualEmptyCells) {
@@ -129,7 +131,8 @@ TEST(Table, AbsentAndNullGiveEqualEmptyCells) {
       "| empty  |       |\n"
       "+--------+-------+\n",
       printed(table));
-  for (const auto& row : table.Rows) EXPECT_EQ(2u, row.size());
+  ASSERT_EQ(3u, table.RowCount());
+  for (size_t i = 0; i < table.RowCount(); ++i) EXPECT_EQ(2u, table.Row(i).size());
 }
 
 TEST(Table, TextIsNotEscaped) {
@@ -151,7 +154,83 @@ TEST(Table, CellTextIsFixedWhenTheRowIsAdded) {
   Table table = NewTable({"M"});
   table.AddRow({{"M", obj.Get("m")}});
   obj.Set("m/a", 2);
-  EXPECT_EQ("map[a:1]", table.Rows[0]["M"]);
+  EXPECT_EQ("map[a:1]", table.Row(0)["M"]);
+}
+
+TEST(Table, RefusesToPrintPastItsLimit) {
+  // Every line is as long as the widest cells: one wide cell and many empty rows multiply.
+  Table table = NewTable({"A"});
+  table.Limit = 1000;
+  table.AddRow({{"A", std::string(90, 'x')}});  // lines of 95 bytes
+  for (int i = 0; i < 5; ++i) table.AddRow({{"A", ""}});
+  std::ostringstream out;  // 10 lines: 950 bytes
+  ASSERT_EQ(std::nullopt, table.Print(out));
+  EXPECT_EQ(950u, out.str().size());
+  table.AddRow({{"A", ""}});  // 11 lines: 1045 bytes
+  std::ostringstream refused;
+  kx::Status status = table.Print(refused);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ("The answer is too large to show as a table (more than 0 MiB)", status->text);
+  EXPECT_EQ("", refused.str());
+  // Rows past the limit are no longer kept.
+  EXPECT_EQ(0u, table.RowCount());
+  table.AddRow({{"A", "y"}});
+  EXPECT_EQ(0u, table.RowCount());
+  EXPECT_TRUE(table.Print(refused).has_value());
+}
+
+TEST(Table, DefaultLimitIs64MiB) {
+  Table table = NewTable({"Name"});
+  EXPECT_EQ(size_t{64} << 20, table.Limit);
+  // A 1 MiB name and 100 empty rows would print some 100 MiB.
+  table.AddRow({{"Name", std::string(size_t{1} << 20, 'n')}});
+  for (int i = 0; i < 100; ++i) table.AddRow({{"Name", nullptr}});
+  std::ostringstream out;
+  kx::Status status = table.Print(out);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ("The answer is too large to show as a table (more than 64 MiB)", status->text);
+  EXPECT_EQ("", out.str());
+}
+
+// A value nested deep renders in time linear in its size: each level is appended once to one
+// buffer, not copied into the level above. Quadratic copying would take minutes here.
+TEST(Table, DeepNestingRendersInLinearTime) {
+  const std::string big(size_t{16} << 20, 'x');
+  jsons::JsonValue value = big;
+  const int depth = 200;
+  for (int i = 0; i < depth; ++i) {
+    auto array = std::make_shared<jsons::Array>();
+    array->push_back(value);
+    value = jsons::JsonValue(array);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text = kx::CellText(value);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(big.size() + 2 * depth, text.size());
+  EXPECT_EQ(std::string(depth, '[') + "xxx", text.substr(0, depth + 3));
+  // 200 copies of 16 MiB (3.2 GB moved) take far longer than this even without sanitizers.
+  EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 5.0);
+}
+
+// On a terminal, control characters in cells are shown escaped and the columns follow the
+// shown texts; elsewhere the bytes go out unchanged.
+TEST(Table, TerminalSafeCells) {
+  Table table = NewTable({"A", "B"});
+  table.AddRow({{"A", "\x1b]0;title\x07"}, {"B", "ok\r"}});
+  table.AddRow({{"A", "tab\there"}, {"B", "c1 \xC2\x9B" "2J del\x7F"}});
+  std::ostringstream shown;
+  ASSERT_EQ(std::nullopt, table.Print(shown, true));
+  EXPECT_EQ(
+      "+------------------+---------------------+\n"
+      "| A                | B                   |\n"
+      "+------------------+---------------------+\n"
+      "| \\x1b]0;title\\x07 | ok\\x0d              |\n"
+      "| tab\there         | c1 \\u009b2J del\\x7f |\n"
+      "+------------------+---------------------+\n",
+      shown.str());
+  std::ostringstream raw;
+  ASSERT_EQ(std::nullopt, table.Print(raw));
+  EXPECT_NE(std::string::npos, raw.str().find("| \x1b]0;title\x07 | ok\r"));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Runs one reading command (profile list, profile show, loglevel show or setting list) on an
+// answer body taken from a file, with a stand-in host and service, and discards the output:
+// run under /usr/bin/time -v to see the peak memory that reading the answer costs.
+//   answer_memory list|show|loglevel|setting FILE
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "host/cli_connection.h"
+#include "plugin/kx_cli.h"
+
+namespace {
+
+class Host : public host::CliConnection {
+ public:
+  kx::Result<bool> SetPluginMetadata(const host::PluginMetadata&) override { return true; }
+  kx::Result<std::string> ApiEndpoint() override { return std::string("https://api.bench.test"); }
+  kx::Result<bool> IsLoggedIn() override { return true; }
+  kx::Result<host::Org> GetCurrentOrg() override { return host::Org{"org", "org"}; }
+  kx::Result<host::Space> GetCurrentSpace() override { return host::Space{"space", "space"}; }
+  kx::Result<std::string> AccessToken() override { return std::string("token"); }
+  kx::Result<host::Space> GetSpace(const std::string& name) override {
+    return host::Space{"space", name};
+  }
+};
+
+class Service : public kx::HttpSender {
+ public:
+  std::string body;
+  kx::Result<kx::HttpResponse> Send(const kx::HttpRequest&) override {
+    return kx::HttpResponse{200, std::move(body)};
+  }
+};
+
+// Counts what is written and keeps its first bytes, without holding the rest.
+class Sink : public std::streambuf {
+ public:
+  size_t bytes = 0;
+  std::string head;
+
+ protected:
+  int overflow(int c) override {
+    if (c != EOF) xsputn(reinterpret_cast<const char*>(&c), 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    bytes += static_cast<size_t>(n);
+    if (head.size() < 300) head.append(s, std::min<size_t>(static_cast<size_t>(n), 300 - head.size()));
+    return n;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: answer_memory list|show|loglevel|setting FILE\n";
+    return 2;
+  }
+  const std::string which = argv[1];
+  Service service;
+  std::ifstream file(argv[2], std::ios::binary);
+  service.body.assign(std::istreambuf_iterator<char>(file), {});
+  Sink sink;
+  std::ostream out(&sink);
+  kx::Console console(out, std::cerr, false);
+  kx::KestrixCmd cmd(console, service);
+  Host host;
+  std::vector<std::string> args = {"kx", "profile", "list"};
+  if (which == "show") args = {"kx", "profile", "show", "x"};
+  if (which == "loglevel") args = {"kx", "loglevel", "show"};
+  if (which == "setting") args = {"kx", "setting", "list"};
+  const int status = cmd.Run(host, args);
+  std::cerr << "status " << status << ", " << sink.bytes << " bytes printed, beginning:\n"
+            << sink.head << "\n";
+  return 0;
+}
