@@ -1,0 +1,22 @@
+// profile validate on a YAML profile: read, check the rules, write the JSON form. What the
+// writer produces must read back through the JSON reader, since profile create sends it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "profile/document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  kx::Result<kx::profile::Document> document = kx::profile::ReadYaml(std::move(bytes));
+  if (!document) {
+    if (document.error().text.empty()) __builtin_trap();
+    return 0;
+  }
+  if (kx::Status invalid = kx::profile::Validate(*document)) {
+    if (invalid->text.empty()) __builtin_trap();
+  }
+  const std::string json = kx::profile::WriteJson(*document);
+  if (!kx::profile::ReadJson(json)) __builtin_trap();
+  return 0;
+}

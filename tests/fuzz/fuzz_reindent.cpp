@@ -1,0 +1,28 @@
+// The re-indenter of the service's JSON answers. For valid JSON the re-laid text must be JSON
+// of the same value; the first byte picks a size limit so that the refusal path runs too.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "plugin/utils.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // 0 stands for the product's limit; otherwise a small one of up to 255 times 64 bytes.
+  const size_t limit = data[0] == 0 ? kx::kReindentLimit : size_t{data[0]} * 64;
+  const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+  kx::Result<std::string> out = kx::Reindent(body, limit);
+  if (!out) {
+    if (out.error().text.empty()) __builtin_trap();
+    return 0;
+  }
+  if (out->empty() || out->back() != '\n') __builtin_trap();
+  if (*out == "\n") return 0;  // not JSON, or nothing
+  if (out->size() > limit + 1) __builtin_trap();
+  const nlohmann::json before = nlohmann::json::parse(body, nullptr, false);
+  const nlohmann::json after = nlohmann::json::parse(*out, nullptr, false);
+  if (before.is_discarded() || after.is_discarded() || before != after) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,65 @@
+// The console tables built from the service's answers, as profile list and profile show
+// build them: the answer loaded as a JSON object, its members rendered to cells, the table
+// printed. Every printed line has the same width unless a cell holds a line break.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "jsons/jsonobj.h"
+#include "plugin/table.h"
+
+namespace {
+
+jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
+  if (!jsons::isMap(entry)) return nullptr;
+  return jsons::JsonObj(jsons::toMap(entry)).Get(name);
+}
+
+void PrintAndCheck(const kx::Table& table) {
+  std::ostringstream out;
+  table.Print(out);
+  const std::string text = out.str();
+  for (const auto& row : table.Rows) {
+    for (const auto& [name, cell] : row) {
+      if (cell.find('\n') != std::string::npos) return;
+    }
+  }
+  std::istringstream lines(text);
+  std::string line;
+  size_t width = std::string::npos;
+  size_t count = 0;
+  while (std::getline(lines, line)) {
+    if (width == std::string::npos) width = line.size();
+    if (line.size() != width) __builtin_trap();
+    ++count;
+  }
+  if (count != table.Rows.size() + 4) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view answer(reinterpret_cast<const char*>(data), size);
+  const jsons::JsonObj body = jsons::NewJsonObj(answer);
+
+  kx::Table list = kx::NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
+  for (const jsons::JsonValue& entry : body.GetSlice("data")) {
+    list.AddRow({
+        {"Id", Member(entry, "id")},
+        {"Name", Member(entry, "name")},
+        {"Request_host", Member(entry, "request_host")},
+        {"Upstream_url", Member(entry, "upstream_url")},
+        {"Created_at", Member(entry, "created_at")},
+    });
+  }
+  PrintAndCheck(list);
+
+  kx::Table show = kx::NewTable({"property", "value"});
+  for (const char* name : {"id", "name", "request_host", "upstream_url", "created_at", "data"}) {
+    show.AddRow({{"property", name}, {"value", body.Get(name)}});
+  }
+  PrintAndCheck(show);
+  return 0;
+}
