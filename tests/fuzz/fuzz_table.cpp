@@ -19,10 +19,14 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
 
 void PrintAndCheck(const kx::Table& table) {
   std::ostringstream out;
-  table.Print(out);
+  // A table past its size limit prints nothing and says why.
+  if (kx::Status refused = table.Print(out)) {
+    if (refused->text.empty() || !out.str().empty()) __builtin_trap();
+    return;
+  }
   const std::string text = out.str();
-  for (const auto& row : table.Rows) {
-    for (const auto& [name, cell] : row) {
+  for (size_t i = 0; i < table.RowCount(); ++i) {
+    for (const auto& [name, cell] : table.Row(i)) {
       if (cell.find('\n') != std::string::npos) return;
     }
   }
@@ -35,7 +39,7 @@ void PrintAndCheck(const kx::Table& table) {
     if (line.size() != width) __builtin_trap();
     ++count;
   }
-  if (count != table.Rows.size() + 4) __builtin_trap();
+  if (count != table.RowCount() + 4) __builtin_trap();
 }
 
 }  // namespace
