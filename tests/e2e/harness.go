@@ -88,6 +88,9 @@ type Runner struct {
 	Timeout time.Duration
 	TTY     bool // stdout on a pseudo-terminal
 	Stdin   string
+	// Chroot, when set, runs the binary with this directory as its root (as root only);
+	// Binary and Dir are then paths inside it.
+	Chroot string
 
 	t *testing.T
 }
@@ -137,7 +140,7 @@ func (r *Runner) Exec(args ...string) Result {
 	cmd.Dir = r.Dir
 	cmd.Env = r.environ()
 	cmd.Stdin = strings.NewReader(r.Stdin)
-	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true}
+	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true, Chroot: r.Chroot}
 	var stdout, stderr bytes.Buffer
 	cmd.Stderr = &stderr
 
