@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 
-#include "plugin/version.h"
 #include "plugin/quote.h"
 #include "plugin/system_ca.h"
+#include "plugin/version.h"
 
 namespace kx {
 namespace {
