@@ -19,7 +19,10 @@ if [ -z "$KX" ]; then
   KX="$(ls "$ROOT"/dist/kx-*-linux64 | head -1)"
 fi
 echo "kx: $KX"
-export GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0
+export GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local
+# The Go client is built as `go build` builds by default here (cgo on: the net package then
+# links the C library dynamically); GO_CGO=0 builds it fully static instead.
+export CGO_ENABLED="${GO_CGO:-1}"
 (cd bench/startup && go build -o "$WORK/driver" ./driver && go build -o "$WORK/goclient" ./goclient)
 "$WORK/driver" record -kx "$KX" -out "$WORK"
 gcc -std=c11 -O2 -static -I"$WORK" bench/startup/floor.c -o "$WORK/floor"
