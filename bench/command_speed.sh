@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times N runs of `kx PORT kx setting list` against N runs of curl making the same single
-# request (same proxy, same CA, same service), and prints both and their ratio.
+# request (same proxy, same CA, same service), and prints their medians and the ratio.
 #   bench/command_speed.sh [N]          (default N=50)
-# Not a test: it measures. The plug-in's target is a ratio of at most 1.15.
+#   KX_BINARY=dist/kx-VERSION-linux64 bench/command_speed.sh [N]   (that binary, e.g. the release)
+# Not a test: it measures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 N="${1:-50}"
@@ -17,10 +18,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "building a Release kx (no sanitizers) in $BUILD ..."
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target kx >/dev/null
-KX="$BUILD/kx"
+if [ -n "${KX_BINARY:-}" ]; then
+  KX="$(cd "$(dirname "$KX_BINARY")" && pwd)/$(basename "$KX_BINARY")"
+else
+  echo "building a Release kx (no sanitizers) in $BUILD ..."
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j2 --target kx >/dev/null
+  KX="$BUILD/kx"
+fi
+echo "kx: $KX"
 
 echo "starting the fake host, the HTTPS service and the CONNECT proxy ..."
 (cd tests/e2e && KX_BENCH_RIG="$WORK/rig" GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local \
@@ -43,28 +49,31 @@ curl_once() {
 kx_once && curl_once || { echo "a warm-up run failed" >&2; exit 1; }
 
 now() { date +%s%N; }
-time_runs() {  # $1: function; prints total nanoseconds
+KX_TIMES="$WORK/kx.times"
+CURL_TIMES="$WORK/curl.times"
+time_runs() {  # $1: function, $2: file; appends one line of nanoseconds per run
   local start end
-  start=$(now)
-  for _ in $(seq "$N"); do "$1"; done
-  end=$(now)
-  echo $((end - start))
+  for _ in $(seq "$N"); do
+    start=$(now)
+    "$1"
+    end=$(now)
+    echo $((end - start)) >>"$2"
+  done
 }
 # Interleave rounds so that drift of the machine hits both sides alike.
-KX_NS=0
-CURL_NS=0
 ROUNDS=5
 PER=$(( (N + ROUNDS - 1) / ROUNDS ))
 TOTAL=$((PER * ROUNDS))
 N=$PER
 for _ in $(seq "$ROUNDS"); do
-  KX_NS=$((KX_NS + $(time_runs kx_once)))
-  CURL_NS=$((CURL_NS + $(time_runs curl_once)))
+  time_runs kx_once "$KX_TIMES"
+  time_runs curl_once "$CURL_TIMES"
 done
 
-awk -v n="$TOTAL" -v k="$KX_NS" -v c="$CURL_NS" 'BEGIN {
-  printf "runs each:        %d\n", n
-  printf "kx setting list:  %8.2f ms per run\n", k / n / 1e6
-  printf "curl, same call:  %8.2f ms per run\n", c / n / 1e6
-  printf "ratio kx / curl:  %8.3f (target <= 1.15)\n", k / c
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+awk -v n="$TOTAL" -v k="$(median "$KX_TIMES")" -v c="$(median "$CURL_TIMES")" 'BEGIN {
+  printf "runs each:        %d (medians)\n", n
+  printf "kx setting list:  %8.2f ms\n", k / 1e6
+  printf "curl, same call:  %8.2f ms\n", c / 1e6
+  printf "ratio kx / curl:  %8.3f (goals: <= 1.15 for the development build, <= 0.5 for the static release)\n", k / c
 }'

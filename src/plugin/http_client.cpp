@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "plugin/quote.h"
+#include "plugin/system_ca.h"
+#include "plugin/version.h"
 
 namespace kx {
 namespace {
@@ -20,7 +22,7 @@ constexpr int kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr std::chrono::seconds kHandshakeTimeout{10};
-constexpr char kUserAgent[] = "kx/1.0.0";
+constexpr char kUserAgent[] = "kx/" KX_VERSION_STRING;
 constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
 // A request head (request line and headers) larger than this is refused before sending:
 // servers stop reading far below what libcurl would write, and libcurl then waits forever.
@@ -178,6 +180,17 @@ Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
   return Error{"the transfer ended without a result"};
 }
 
+// The CA certificates to trust: the variables' when either is set, else the system's, found
+// by FindSystemCa (the release build's libcurl has no compiled-in path). An https request
+// with none found fails before anything is sent.
+Result<CaLocation> TrustedCa(const std::string& scheme) {
+  CaLocation named{Getenv("SSL_CERT_FILE"), Getenv("SSL_CERT_DIR")};
+  if (!named.file.empty() || !named.dir.empty()) return named;
+  Result<CaLocation> found = FindSystemCa();
+  if (!found && scheme != "https") return CaLocation{};
+  return found;
+}
+
 struct Answer {
   long status = 0;
   std::string body;
@@ -247,8 +260,10 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   // libcurl would not read itself, else the system's roots.
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca_file = Getenv("SSL_CERT_FILE");
-  const std::string ca_dir = Getenv("SSL_CERT_DIR");
+  Result<CaLocation> ca = TrustedCa(scheme);
+  if (!ca) return ca.error();
+  const std::string& ca_file = ca->file;
+  const std::string& ca_dir = ca->dir;
   if (!ca_file.empty()) {
     curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
     curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, ca_file.c_str());

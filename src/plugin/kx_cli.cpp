@@ -6,6 +6,7 @@
 #include "plugin/consts.h"
 #include "plugin/endpoint_table.h"
 #include "plugin/routes.h"
+#include "plugin/version.h"
 
 namespace kx {
 namespace {
@@ -32,7 +33,7 @@ KestrixCmd::KestrixCmd(Console& c, HttpSender& s) : console(c), sender(s) {}
 host::PluginMetadata KestrixCmd::GetMetadata() {
   host::PluginMetadata metadata;
   metadata.Name = std::string(kPluginName);
-  metadata.Version = {1, 0, 0};
+  metadata.Version = {KX_VERSION_MAJOR, KX_VERSION_MINOR, KX_VERSION_PATCH};
   metadata.MinCliVersion = {0, 0, 0};
   host::Command command;
   command.Name = "kx";

@@ -91,6 +91,9 @@ type Runner struct {
 	// Credential, when set, runs the binary as that user (the suite runs as root, who may
 	// write any file).
 	Credential *syscall.Credential
+	// Chroot, when set, runs the binary with this directory as its root (as root only);
+	// Binary and Dir are then paths inside it.
+	Chroot string
 
 	t *testing.T
 }
@@ -140,7 +143,7 @@ func (r *Runner) Exec(args ...string) Result {
 	cmd.Dir = r.Dir
 	cmd.Env = r.environ()
 	cmd.Stdin = strings.NewReader(r.Stdin)
-	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true, Credential: r.Credential}
+	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true, Credential: r.Credential, Chroot: r.Chroot}
 	var stdout, stderr bytes.Buffer
 	cmd.Stderr = &stderr
 

@@ -1,0 +1,3 @@
+module kxstartup
+
+go 1.19
