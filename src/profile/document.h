@@ -63,13 +63,6 @@ struct Document {
   // Whether the writer leaves the value out: empty text, 0, an absent or empty list, an
   // absent record. A by-value record is never empty.
   bool IsEmpty(Kind kind, Slot slot) const;
-
-  // How far ahead of use the memory of `slots`, `entries` and `text` has been mapped in.
-  struct MappedAhead {
-    const void* data = nullptr;
-    size_t bytes = 0;
-  };
-  MappedAhead slots_mapped, entries_mapped, text_mapped;
 };
 
 // Readers refuse larger texts: the document addresses its values with 32-bit indices.
