@@ -41,8 +41,10 @@ class Writer {
       out_ += first ? "{" : ",";
       first = false;
       NewLine(depth + 1);
-      AppendJsonString(out_, m.json_key);
-      out_ += ": ";
+      // Declared keys are plain identifiers: nothing in them needs escaping.
+      out_ += '"';
+      out_ += m.json_key;
+      out_ += "\": ";
       Value(m.kind, m.record, value, depth + 1);
     }
     if (first) {
