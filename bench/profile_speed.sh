@@ -3,7 +3,7 @@
 # endpoints with anchors and merge keys) against a bare libyaml event scan of the same file,
 # and prints times, their ratio and peak memory. Not a test: it measures.
 #   bench/profile_speed.sh [RUNS]      (best of RUNS interleaved runs, default 9)
-# Targets: time at most 1.5 times the scan; peak memory at most 4 times the input; doubling
+# Targets: time at most 1.3 times the scan; peak memory at most 3 times the input; doubling
 # the input at most doubles the time.
 #
 # profile_bench calls the document's read, validate and write directly, as profile validate
@@ -47,8 +47,8 @@ for mb in 10 20; do
     printf "%d MB profile (%d bytes in, %d bytes of JSON out)\n", mb, bytes, out
     printf "  libyaml event scan:        %6.3f s wall  %6.3f s CPU   peak %6.1f MB\n", sw, sc, sk / 1024
     printf "  read + validate + write:   %6.3f s wall  %6.3f s CPU   peak %6.1f MB\n", dw, dc, dk / 1024
-    printf "  time ratio to the scan:    %6.2f wall    %6.2f CPU     (target <= 1.5)\n", dw / sw, dc / sc
-    printf "  peak memory / input size:  %6.2f                       (target <= 4)\n", dk * 1024 / bytes
+    printf "  time ratio to the scan:    %6.2f wall    %6.2f CPU     (target <= 1.3)\n", dw / sw, dc / sc
+    printf "  peak memory / input size:  %6.2f                       (target <= 3)\n", dk * 1024 / bytes
   }'
 done
 awk -v a="${WALL[10]}" -v b="${WALL[20]}" \

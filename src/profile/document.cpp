@@ -1,9 +1,5 @@
 #include "profile/document.h"
 
-#include <sys/mman.h>
-
-#include <algorithm>
-#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -13,26 +9,6 @@ namespace {
 // Indices are 32-bit and kAbsent is reserved; a document that would outgrow them is refused.
 void CheckRoom(size_t size, size_t more) {
   if (size + more >= kAbsent) throw std::length_error("profile document too large");
-}
-
-// A large profile fills megabytes of fresh memory, and taking a page fault for each 4 KiB
-// page is slow on some virtual machines: the next window of the reserved capacity is mapped
-// in with one call instead. Where the kernel lacks the call nothing changes.
-constexpr size_t kWindow = size_t{1} << 20;
-constexpr uintptr_t kPage = 4096;
-
-template <class Container>
-void MapAhead(const Container& v, Document::MappedAhead& state) {
-  constexpr size_t kSize = sizeof(typename Container::value_type);
-  if (state.data != v.data()) state = Document::MappedAhead{v.data(), 0};
-  const size_t used = v.size() * kSize;
-  if (used + kWindow / 2 < state.bytes) return;
-  const size_t until = std::min(v.capacity() * kSize, used + kWindow);
-  const auto base = reinterpret_cast<uintptr_t>(v.data());
-  const uintptr_t from = (base + std::max(state.bytes, used) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t to = (base + until) & ~(kPage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-  state.bytes = until;
 }
 
 }  // namespace
@@ -46,7 +22,6 @@ uint32_t Document::NewRecord(const RecordType& type) {
   CheckRoom(slots.size(), count);
   const auto base = static_cast<uint32_t>(slots.size());
   for (const Member& m : type.members) slots.push_back(Empty(m.kind));
-  MapAhead(slots, slots_mapped);
   for (size_t i = 0; i < count; ++i) {
     const Member& m = type.members[i];
     if (m.kind == Kind::kRecord) {
@@ -62,7 +37,6 @@ Slot Document::AddEntries(const Slot* first, size_t count) {
   CheckRoom(entries.size(), count);
   const auto start = static_cast<uint32_t>(entries.size());
   entries.insert(entries.end(), first, first + count);
-  MapAhead(entries, entries_mapped);
   return Slot{start, static_cast<uint32_t>(count)};
 }
 
@@ -81,7 +55,6 @@ Slot Document::AddText(std::string_view bytes) {
   CheckRoom(source.size() + text.size(), bytes.size());
   Slot slot{static_cast<uint32_t>(source.size() + text.size()), static_cast<uint32_t>(bytes.size())};
   text.append(bytes);
-  MapAhead(text, text_mapped);
   return slot;
 }
 

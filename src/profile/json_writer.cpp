@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 
 #include "profile/document.h"
 #include "profile/utf8.h"
@@ -18,12 +17,6 @@ constexpr auto kAttention = [] {
   }
   return table;
 }();
-
-// A line feed and enough blanks for any depth the declarations reach; deeper lines (none
-// today) are padded piece by piece.
-constexpr std::string_view kNewLine =
-    "\n                                                                "
-    "                                                                ";
 
 constexpr size_t kChunk = 1 << 16;
 
@@ -45,8 +38,13 @@ class Writer {
       const Member& m = type.members[i];
       const Slot value = doc_.slots[base + i];
       if (doc_.IsEmpty(m.kind, value)) continue;
-      Key(first ? '{' : ',', m.json_key, depth + 1);
+      out_ += first ? "{" : ",";
       first = false;
+      NewLine(depth + 1);
+      // Declared keys are plain identifiers: nothing in them needs escaping.
+      out_ += '"';
+      out_ += m.json_key;
+      out_ += "\": ";
       Value(m.kind, m.record, value, depth + 1);
     }
     if (first) {
@@ -104,39 +102,9 @@ class Writer {
     out_ += ']';
   }
 
-  // The opening brace or comma, the line break with its indentation and the key, in one
-  // piece. Declared keys are plain identifiers: nothing in them needs escaping.
-  void Key(char before, std::string_view key, size_t depth) {
-    const size_t width = depth * 4 + 1;
-    char buf[256];
-    if (width + key.size() + 5 > sizeof buf || width > kNewLine.size()) {
-      out_ += before;
-      NewLine(depth);
-      out_ += '"';
-      out_ += key;
-      out_ += "\": ";
-      return;
-    }
-    char* p = buf;
-    *p++ = before;
-    std::memcpy(p, kNewLine.data(), width);
-    p += width;
-    *p++ = '"';
-    std::memcpy(p, key.data(), key.size());
-    p += key.size();
-    std::memcpy(p, "\": ", 3);
-    p += 3;
-    out_.append(buf, static_cast<size_t>(p - buf));
-  }
-
   void NewLine(size_t depth) {
-    const size_t width = depth * 4 + 1;
-    if (width <= kNewLine.size()) {
-      out_.append(kNewLine.data(), width);
-    } else {
-      out_ += '\n';
-      out_.append(depth * 4, ' ');
-    }
+    out_ += '\n';
+    out_.append(depth * 4, ' ');
   }
 
   const Document& doc_;

@@ -7,18 +7,10 @@
 namespace kx::profile {
 namespace {
 
-// Rule texts are a few bytes long and read for every member of a large document: plain
-// loops beat a library search here.
-size_t Find(std::string_view text, char c) {
-  size_t i = 0;
-  while (i < text.size() && text[i] != c) ++i;
-  return i;
-}
-
 bool PassesWord(std::string_view word, Kind kind, Slot value, const Document& doc) {
-  const size_t eq = Find(word, '=');
+  const size_t eq = word.find('=');
   const std::string_view name = word.substr(0, eq);
-  const std::string_view param = eq < word.size() ? word.substr(eq + 1) : std::string_view();
+  const std::string_view param = eq == std::string_view::npos ? std::string_view() : word.substr(eq + 1);
   if (name == "required") {
     switch (kind) {
       case Kind::kText:
@@ -49,17 +41,17 @@ bool PassesWord(std::string_view word, Kind kind, Slot value, const Document& do
 }  // namespace
 
 std::string_view NextRuleWord(std::string_view& rules) {
-  const size_t comma = Find(rules, ',');
+  const size_t comma = rules.find(',');
   const std::string_view word = rules.substr(0, comma);
-  rules.remove_prefix(comma < rules.size() ? comma + 1 : comma);
+  rules = comma == std::string_view::npos ? std::string_view() : rules.substr(comma + 1);
   return word;
 }
 
 bool PassesRule(std::string_view rule, Kind kind, Slot value, const Document& doc) {
   for (;;) {
-    const size_t bar = Find(rule, '|');
+    const size_t bar = rule.find('|');
     if (PassesWord(rule.substr(0, bar), kind, value, doc)) return true;
-    if (bar == rule.size()) return false;
+    if (bar == std::string_view::npos) return false;
     rule.remove_prefix(bar + 1);
   }
 }

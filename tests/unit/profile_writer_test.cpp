@@ -35,6 +35,19 @@ TEST(JsonWriter, FragmentLayout) {
               "    public_dns: orders-api\n"));
 }
 
+// The writer copies declared keys without escaping: every key of every record must be
+// written the same way escaped or not.
+void ExpectPlainKeys(const RecordType& type) {
+  for (const Member& m : type.members) {
+    std::string escaped;
+    AppendJsonString(escaped, m.json_key);
+    EXPECT_EQ("\"" + std::string(m.json_key) + "\"", escaped) << type.name << "." << m.name;
+    if (m.record != nullptr) ExpectPlainKeys(*m.record);
+  }
+}
+
+TEST(JsonWriter, DeclaredKeysNeedNoEscaping) { ExpectPlainKeys(ProfileType()); }
+
 TEST(JsonWriter, EmptyDocumentIsAnEmptyObject) { EXPECT_EQ("{}", Written("")); }
 
 TEST(JsonWriter, MembersInDeclaredOrderWithEmptyOnesLeftOut) {
