@@ -2,10 +2,12 @@
 // of the same value; the first byte picks a size limit so that the refusal path runs too.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "jsons/jsons.h"
 #include "plugin/utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (out->empty() || out->back() != '\n') __builtin_trap();
   if (*out == "\n") return 0;  // not JSON, or nothing
   if (out->size() > limit + 1) __builtin_trap();
-  const nlohmann::json before = nlohmann::json::parse(body, nullptr, false);
-  const nlohmann::json after = nlohmann::json::parse(*out, nullptr, false);
+  // Invalid UTF-8 inside strings passes through unchanged, so both sides are read leniently.
+  auto lenient = [](const std::string& text) {
+    const std::optional<std::string> repaired = jsons::Repaired(text);
+    return nlohmann::json::parse(repaired ? *repaired : text, nullptr, false);
+  };
+  const nlohmann::json before = lenient(body);
+  const nlohmann::json after = lenient(*out);
   if (before.is_discarded() || after.is_discarded() || before != after) __builtin_trap();
   return 0;
 }
