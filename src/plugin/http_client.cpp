@@ -316,6 +316,11 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   Answer answer;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.body = std::move(transfer.body);
+  // Appending doubles the buffer; a large answer should not keep up to twice its size while
+  // its values are read.
+  if (answer.body.capacity() > answer.body.size() + answer.body.size() / 4) {
+    answer.body.shrink_to_fit();
+  }
   curl_header* location = nullptr;
   if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK &&
       location != nullptr && location->value != nullptr && location->value[0] != '\0') {
