@@ -11,10 +11,10 @@
 
 #include "jsons/jsonobj.h"
 #include "plugin/consts.h"
-#include "plugin/files.h"
-#include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/request.h"
 #include "plugin/routes.h"
+#include "plugin/send_file.h"
 #include "plugin/table.h"
 
 namespace kx {
@@ -64,6 +64,15 @@ constexpr HelpEntry kProfileHelpTexts[] = {
      "\n"
      "ARGUMENTS:\n"
      "   Id|Name         Id or Name of registered upstream service."},
+};
+
+constexpr FileSend kCreate{
+    "kx profile create",
+    "Specify the service profile file('PATH/filename').",
+    "CommandError: You must provide service profile file.",
+    {"Parsing your profile file (", ") error"},
+    "POST",
+    "/v2/access",
 };
 
 const char kMissingId[] = "CommandError: You must provide id or name of registered service.";
@@ -121,55 +130,21 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
 
 }  // namespace
 
-Status KestrixCmd::ProfileCommand() {
-  if (args.size() < 3) {
-    console.out << kProfileHelp << "\n";
-    return std::nullopt;
-  }
-  const std::string subcommand = args[2];
-  if (const Route* route = FindRoute(kProfileRoutes, subcommand)) {
-    return (this->*route->handler)();
-  }
-  return Fail("Unexpected command (" + subcommand +
-              ") for profile, try --help to see commands");
-}
+constexpr Group kProfileGroup{
+    "profile",
+    &KestrixCmd::ProfileCommand,
+    kProfileHelp,
+    kProfileRoutes,
+    kProfileHelpTexts,
+    {"Unexpected command (", ") for profile, try --help to see commands"},
+    {"Unexpected subcommand (", ") for profile, try 'cf kx help profile' to see subcommands"},
+};
 
-Status KestrixCmd::ProfileHelpFunc() {
-  // Without a subcommand word the group usage is the nearest useful answer.
-  if (args.size() < 4) {
-    console.out << kProfileHelp << "\n";
-    return std::nullopt;
-  }
-  const std::string subcommand = args[3];
-  if (const HelpEntry* help = FindHelp(kProfileHelpTexts, subcommand)) {
-    console.out << help->text << "\n";
-    return std::nullopt;
-  }
-  return Fail("Unexpected subcommand (" + subcommand +
-              ") for profile, try 'cf kx help profile' to see subcommands");
-}
+Status KestrixCmd::ProfileCommand() { return RunGroup(*this, kProfileGroup); }
 
-Status KestrixCmd::profile_create() {
-  std::string file;
-  FlagSet flags("kx profile create", console.err);
-  const std::string usage = "Specify the service profile file('PATH/filename').";
-  flags.StringVar(file, "file", usage);
-  flags.StringVar(file, "f", usage);
-  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
+Status KestrixCmd::ProfileHelpFunc() { return GroupHelp(*this, kProfileGroup); }
 
-  if (file.empty()) return Fail("CommandError: You must provide service profile file.");
-
-  // The file goes out as it lies on disk; only the service judges it.
-  Result<std::string> body = ReadFileBounded(file);
-  if (!body) return Fail("Parsing your profile file (" + file + ") error");
-  HttpRequest request{"POST", AuthURL + "/v2/access", std::move(*body), {}};
-
-  Result<HttpResponse> answer = doRequest(std::move(request));
-  if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
-  console.out << console.Success("Success") << "\n";
-  return std::nullopt;
-}
+Status KestrixCmd::profile_create() { return SendFile(*this, kCreate); }
 
 Status KestrixCmd::profile_delete() {
   const std::string id = word(3);
@@ -177,17 +152,15 @@ Status KestrixCmd::profile_delete() {
 
   // One path segment whatever the word holds, so it cannot reach another resource.
   Result<HttpResponse> answer =
-      doRequest(HttpRequest{"DELETE", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+      doRequestOk(HttpRequest{"DELETE", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
   console.out << console.Success("Deleted successfully") << "\n";
   return std::nullopt;
 }
 
 Status KestrixCmd::profile_list() {
-  Result<HttpResponse> answer = doRequest(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
+  Result<HttpResponse> answer = doRequestOk(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
 
   Result<jsons::JsonObj> body = ReadAnswer(answer->body);
   if (!body) return body.error();
@@ -212,9 +185,8 @@ Status KestrixCmd::profile_show() {
   if (id.empty()) return Fail(kMissingId);
 
   Result<HttpResponse> answer =
-      doRequest(HttpRequest{"GET", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+      doRequestOk(HttpRequest{"GET", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
 
   Result<jsons::JsonObj> answered = ReadAnswer(answer->body);
   if (!answered) return answered.error();
