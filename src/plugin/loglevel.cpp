@@ -50,13 +50,9 @@ constexpr Phrase kUnknownWord{"Unexpected subcommand (",
 }  // namespace
 
 constexpr Group kLoglevelGroup{
-    "loglevel",
-    &KestrixCmd::LoglevelCommand,
-    kLoglevelHelp,
-    kLoglevelRoutes,
-    kLoglevelHelpTexts,
-    kUnknownWord,
-    kUnknownWord,
+    .word = "loglevel", .command = &KestrixCmd::LoglevelCommand, .help = kLoglevelHelp,
+    .routes = kLoglevelRoutes, .subcommandHelp = kLoglevelHelpTexts,
+    .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
 };
 
 Status KestrixCmd::LoglevelCommand() { return RunGroup(*this, kLoglevelGroup); }

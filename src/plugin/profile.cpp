@@ -67,15 +67,20 @@ constexpr HelpEntry kProfileHelpTexts[] = {
 };
 
 constexpr FileSend kCreate{
-    "kx profile create",
-    "Specify the service profile file('PATH/filename').",
-    "CommandError: You must provide service profile file.",
-    {"Parsing your profile file (", ") error"},
-    "POST",
-    "/v2/access",
+    .command = "kx profile create",
+    .fileUsage = "Specify the service profile file('PATH/filename').",
+    .missingFile = "CommandError: You must provide service profile file.",
+    .unreadable = {"Parsing your profile file (", ") error"},
+    .method = "POST", .path = "/v2/access",
 };
 
-const char kMissingId[] = "CommandError: You must provide id or name of registered service.";
+// The answer about the registered service that word 3 names, which is one path segment
+// whatever it holds, so that it cannot reach another resource.
+Result<HttpResponse> RequestForService(KestrixCmd& cmd, const std::string& method) {
+  const std::string id = cmd.word(3);
+  if (id.empty()) return Error{"CommandError: You must provide id or name of registered service."};
+  return cmd.doRequestOk({method, cmd.AuthURL + "/v2/access/" + PathSegment(id), std::nullopt, {}});
+}
 
 // Whole seconds since 1970 UTC from a count of milliseconds, each step cut toward zero; none
 // when the count is not a finite number within 64 bits, so the conversion is always defined.
@@ -131,13 +136,11 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
 }  // namespace
 
 constexpr Group kProfileGroup{
-    "profile",
-    &KestrixCmd::ProfileCommand,
-    kProfileHelp,
-    kProfileRoutes,
-    kProfileHelpTexts,
-    {"Unexpected command (", ") for profile, try --help to see commands"},
-    {"Unexpected subcommand (", ") for profile, try 'cf kx help profile' to see subcommands"},
+    .word = "profile", .command = &KestrixCmd::ProfileCommand, .help = kProfileHelp,
+    .routes = kProfileRoutes, .subcommandHelp = kProfileHelpTexts,
+    .unknownSubcommand = {"Unexpected command (", ") for profile, try --help to see commands"},
+    .unknownHelp = {"Unexpected subcommand (",
+                    ") for profile, try 'cf kx help profile' to see subcommands"},
 };
 
 Status KestrixCmd::ProfileCommand() { return RunGroup(*this, kProfileGroup); }
@@ -147,12 +150,7 @@ Status KestrixCmd::ProfileHelpFunc() { return GroupHelp(*this, kProfileGroup); }
 Status KestrixCmd::profile_create() { return SendFile(*this, kCreate); }
 
 Status KestrixCmd::profile_delete() {
-  const std::string id = word(3);
-  if (id.empty()) return Fail(kMissingId);
-
-  // One path segment whatever the word holds, so it cannot reach another resource.
-  Result<HttpResponse> answer =
-      doRequestOk(HttpRequest{"DELETE", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+  Result<HttpResponse> answer = RequestForService(*this, "DELETE");
   if (!answer) return answer.error();
   console.out << console.Success("Deleted successfully") << "\n";
   return std::nullopt;
@@ -181,11 +179,7 @@ Status KestrixCmd::profile_list() {
 }
 
 Status KestrixCmd::profile_show() {
-  const std::string id = word(3);
-  if (id.empty()) return Fail(kMissingId);
-
-  Result<HttpResponse> answer =
-      doRequestOk(HttpRequest{"GET", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+  Result<HttpResponse> answer = RequestForService(*this, "GET");
   if (!answer) return answer.error();
 
   Result<jsons::JsonObj> answered = ReadAnswer(answer->body);

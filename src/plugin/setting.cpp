@@ -72,8 +72,10 @@ constexpr HelpEntry kSettingHelpTexts[] = {
 constexpr std::string_view kFileHelp = "Specify service provider settings file('PATH/filename').";
 constexpr std::string_view kMissingFile = "CommandError: You must provide service provider settings file.";
 constexpr Phrase kUnreadable{"Parsing your settings file (", ") error"};
-constexpr FileSend kCreate{"kx setting create", kFileHelp, kMissingFile, kUnreadable, "POST", "/v2/setting"};
-constexpr FileSend kUpdate{"kx setting update", kFileHelp, kMissingFile, kUnreadable, "PUT", "/v2/setting"};
+constexpr FileSend kCreate{"kx setting create", kFileHelp, kMissingFile, kUnreadable, "POST",
+                           "/v2/setting"};
+constexpr FileSend kUpdate{"kx setting update", kFileHelp, kMissingFile, kUnreadable, "PUT",
+                           "/v2/setting"};
 
 // The space GUID named by word 3, which must be the targeted space's GUID or name.
 Result<std::string> TargetedSpace(KestrixCmd& cmd) {
@@ -103,13 +105,11 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
 }  // namespace
 
 constexpr Group kSettingGroup{
-    "setting",
-    &KestrixCmd::SettingCommand,
-    kSettingHelp,
-    kSettingRoutes,
-    kSettingHelpTexts,
-    {"Unexpected command (", ") for setting, try --help to see commands"},
-    {"Unexpected subcommand (", ") for setting, try 'cf kx help setting' to see subcommands"},
+    .word = "setting", .command = &KestrixCmd::SettingCommand, .help = kSettingHelp,
+    .routes = kSettingRoutes, .subcommandHelp = kSettingHelpTexts,
+    .unknownSubcommand = {"Unexpected command (", ") for setting, try --help to see commands"},
+    .unknownHelp = {"Unexpected subcommand (",
+                    ") for setting, try 'cf kx help setting' to see subcommands"},
 };
 
 Status KestrixCmd::SettingCommand() { return RunGroup(*this, kSettingGroup); }

@@ -24,12 +24,11 @@ constexpr HelpEntry kTrailHelpTexts[] = {
 };
 
 constexpr FileSend kSend{
-    "kx trail send",
-    "Specify service provider settings file('PATH/filename').",
-    "CommandError: You must provide service log file.",
-    {"Parsing your settings file (", ") error"},
-    "POST",
-    "/v2/trail",
+    .command = "kx trail send",
+    .fileUsage = "Specify service provider settings file('PATH/filename').",
+    .missingFile = "CommandError: You must provide service log file.",
+    .unreadable = {"Parsing your settings file (", ") error"},
+    .method = "POST", .path = "/v2/trail",
 };
 
 // Both unknown-word texts are the same.
@@ -39,13 +38,9 @@ constexpr Phrase kUnknownWord{"Unexpected subcommand (",
 }  // namespace
 
 constexpr Group kTrailGroup{
-    "trail",
-    &KestrixCmd::TrailCommand,
-    kTrailHelp,
-    kTrailRoutes,
-    kTrailHelpTexts,
-    kUnknownWord,
-    kUnknownWord,
+    .word = "trail", .command = &KestrixCmd::TrailCommand, .help = kTrailHelp,
+    .routes = kTrailRoutes, .subcommandHelp = kTrailHelpTexts,
+    .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
 };
 
 Status KestrixCmd::TrailCommand() { return RunGroup(*this, kTrailGroup); }
