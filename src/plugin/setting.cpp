@@ -69,13 +69,18 @@ constexpr HelpEntry kSettingHelpTexts[] = {
 };
 
 // Create and update differ only in the method and the option set's name.
-constexpr std::string_view kFileHelp = "Specify service provider settings file('PATH/filename').";
-constexpr std::string_view kMissingFile = "CommandError: You must provide service provider settings file.";
-constexpr Phrase kUnreadable{"Parsing your settings file (", ") error"};
-constexpr FileSend kCreate{"kx setting create", kFileHelp, kMissingFile, kUnreadable, "POST",
-                           "/v2/setting"};
-constexpr FileSend kUpdate{"kx setting update", kFileHelp, kMissingFile, kUnreadable, "PUT",
-                           "/v2/setting"};
+constexpr FileSend kCreate{
+    .command = "kx setting create",
+    .fileUsage = "Specify service provider settings file('PATH/filename').",
+    .missingFile = "CommandError: You must provide service provider settings file.",
+    .unreadable = {"Parsing your settings file (", ") error"},
+    .method = "POST", .path = "/v2/setting",
+};
+constexpr FileSend kUpdate{
+    .command = "kx setting update", .fileUsage = kCreate.fileUsage,
+    .missingFile = kCreate.missingFile, .unreadable = kCreate.unreadable,
+    .method = "PUT", .path = kCreate.path,
+};
 
 // The space GUID named by word 3, which must be the targeted space's GUID or name.
 Result<std::string> TargetedSpace(KestrixCmd& cmd) {
