@@ -11,7 +11,7 @@
 #include "plugin/fd_output.h"
 #include "plugin/http_client.h"
 #include "plugin/kx_cli.h"
-#include "plugin/utils.h"
+#include "plugin/console.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no socket takes the place of a closed stdout.

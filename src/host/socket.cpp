@@ -12,18 +12,11 @@
 #include <limits>
 #include <utility>
 
+#include "common/errno_text.h"
+
 namespace host {
 
 namespace {
-
-// Go writes system error texts in lower case ("connection refused"); so do we.
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
 
 // Waits until the socket is ready for `events`, each wait taking only the time left before
 // the deadline; returns 0, kDeadlinePassed, or the errno of a failed poll.
@@ -41,7 +34,7 @@ int AwaitReady(int fd, short events, std::chrono::steady_clock::time_point deadl
   }
 }
 
-std::string WaitText(int err) { return err == kDeadlinePassed ? "i/o timeout" : ErrnoText(err); }
+std::string WaitText(int err) { return err == kDeadlinePassed ? "i/o timeout" : kx::ErrnoText(err); }
 
 }  // namespace
 

@@ -7,24 +7,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 
+#include "common/errno_text.h"
+
 namespace kx {
 namespace {
 
-// The system's wording of an errno value, starting in lower case ("no such file or directory").
-std::string Reason(int error) {
-  std::string text = std::strerror(error);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 Error FileError(const std::string& op, const std::string& path, int error) {
-  return Error{op + " " + path + ": " + Reason(error)};
+  return Error{op + " " + path + ": " + ErrnoText(error)};
 }
 
 std::string SizeText(size_t bytes) {
@@ -232,12 +226,12 @@ Result<std::string> FinalTarget(const std::string& path) {
     struct stat st {};
     if (::lstat(current.c_str(), &st) != 0) {
       if (errno == ENOENT) return current;  // a dangling link: its target is created
-      return Error{Reason(errno)};
+      return Error{ErrnoText(errno)};
     }
     if (!S_ISLNK(st.st_mode)) return current;
     std::string text(PATH_MAX, '\0');
     const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
-    if (n < 0) return Error{Reason(errno)};
+    if (n < 0) return Error{ErrnoText(errno)};
     text.resize(static_cast<size_t>(n));
     const size_t slash = current.rfind('/');
     if (text.empty() || text[0] == '/' || slash == std::string::npos) {
@@ -246,7 +240,7 @@ Result<std::string> FinalTarget(const std::string& path) {
       current = current.substr(0, slash + 1) + text;
     }
   }
-  return Error{Reason(ELOOP)};
+  return Error{ErrnoText(ELOOP)};
 }
 
 bool HasExtendedAttributes(int fd) {

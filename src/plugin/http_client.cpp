@@ -367,4 +367,23 @@ Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
   }
 }
 
+std::string PathSegment(const std::string& word) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  // "." and ".." would be read as dot segments and address a parent resource.
+  const bool dots = word == "." || word == "..";
+  std::string out;
+  for (unsigned char c : word) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || (c == '.' && !dots) || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace kx

@@ -36,4 +36,9 @@ class CurlSender : public HttpSender {
   Result<HttpResponse> Send(const HttpRequest& request) override;
 };
 
+// One word made safe as a single URL path segment: every byte except A-Z a-z 0-9 - . _ ~
+// is written as %XX, and so are the dots of a word "." or "..", so that no word can change
+// which resource is addressed.
+std::string PathSegment(const std::string& word);
+
 }  // namespace kx

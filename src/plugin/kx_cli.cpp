@@ -1,6 +1,5 @@
 #include "plugin/kx_cli.h"
 
-#include <array>
 #include <new>
 
 #include "plugin/consts.h"
@@ -11,20 +10,11 @@
 namespace kx {
 namespace {
 
-constexpr std::array<Route, 5> kGroups = {{
-    {"help", &KestrixCmd::HelpFunc},
-    {"setting", &KestrixCmd::SettingCommand},
-    {"profile", &KestrixCmd::ProfileCommand},
-    {"trail", &KestrixCmd::TrailCommand},
-    {"loglevel", &KestrixCmd::LoglevelCommand},
-}};
+// The groups in the order of the usage text; both routing and "cf kx help GROUP" read them.
+constexpr const Group* kGroups[] = {&kSettingGroup, &kProfileGroup, &kLoglevelGroup, &kTrailGroup};
 
-constexpr std::array<HelpEntry, 4> kGroupHelp = {{
-    {"setting", kSettingHelp},
-    {"profile", kProfileHelp},
-    {"trail", kTrailHelp},
-    {"loglevel", kLoglevelHelp},
-}};
+constexpr Phrase kUnknownCommand{"Unexpected command (", "), try --help to see commands"};
+constexpr Phrase kUnknownHelp{"Unexpected command (", ") for kx, try --help to see commands"};
 
 }  // namespace
 
@@ -65,10 +55,12 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
   }
   Status status;
   try {
-    if (const Route* route = FindRoute(kGroups, args[1])) {
-      status = (this->*route->handler)();
+    if (args[1] == "help") {
+      status = HelpFunc();
+    } else if (const Group* group = FindGroup(kGroups, args[1])) {
+      status = (this->*group->command)();
     } else {
-      status = Fail("Unexpected command (" + args[1] + "), try --help to see commands");
+      status = Fail(kUnknownCommand.With(args[1]));
     }
   } catch (const std::bad_alloc&) {
     // The budgets keep a command well inside memory; this is the last guard, not the plan.
@@ -119,14 +111,14 @@ std::vector<std::string> KestrixCmd::wordsFrom(size_t i) const {
 
 Status KestrixCmd::HelpFunc() {
   if (args.size() < 3) {  // no group named: the top-level usage, as for a bare "cf kx"
-    console.out << kUsage << std::endl;
+    console.out << kUsage << '\n';
     return std::nullopt;
   }
-  if (const HelpEntry* entry = FindHelp(kGroupHelp, args[2])) {
-    console.out << entry->text << std::endl;
+  if (const Group* group = FindGroup(kGroups, args[2])) {
+    console.out << group->help << '\n';
     return std::nullopt;
   }
-  return Fail("Unexpected command (" + args[2] + ") for kx, try --help to see commands");
+  return Fail(kUnknownHelp.With(args[2]));
 }
 
 }  // namespace kx

@@ -1,6 +1,6 @@
 // The command object of one plug-in run: metadata, routing, help and the login context.
-// Each command group implements its handlers in a file of its own (setting, profile,
-// loglevel, trail, validate).
+// Each command group is described and implemented in a file of its own (setting, profile,
+// loglevel, trail; profile validate in validate); routes runs them.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "host/plugin.h"
 #include "plugin/http_client.h"
-#include "plugin/utils.h"
+#include "plugin/console.h"
 
 namespace kx {
 
@@ -30,8 +30,10 @@ class KestrixCmd : public host::Plugin {
 
   Status checkLogin();
 
-  // Adds the four shared headers and sends the request.
+  // Adds the four shared headers and sends the request (request.cpp).
   Result<HttpResponse> doRequest(HttpRequest request);
+  // doRequest, where an answer other than 200 becomes its failure ("Failed: " and the body).
+  Result<HttpResponse> doRequestOk(HttpRequest request);
 
   // Word `i` of args, or "" when there is none.
   std::string word(size_t i) const;

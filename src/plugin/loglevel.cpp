@@ -7,6 +7,7 @@
 #include "plugin/consts.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/request.h"
 #include "plugin/routes.h"
 #include "plugin/table.h"
 
@@ -42,38 +43,21 @@ constexpr std::string_view LevelDesc[] = {
     "record both headers and body of request and response",
 };
 
-Error UnexpectedLoglevelSubcommand(const std::string& word) {
-  return Error{"Unexpected subcommand (" + word +
-               ") for log level, try 'cf kx help loglevel' to see subcommands"};
-}
+// Both unknown-word texts name the group "log level".
+constexpr Phrase kUnknownWord{"Unexpected subcommand (",
+                              ") for log level, try 'cf kx help loglevel' to see subcommands"};
 
 }  // namespace
 
-Status KestrixCmd::LoglevelCommand() {
-  if (args.size() < 3) {
-    console.out << kLoglevelHelp << "\n";
-    return std::nullopt;
-  }
-  const std::string subcommand = args[2];
-  if (const Route* route = FindRoute(kLoglevelRoutes, subcommand)) {
-    return (this->*route->handler)();
-  }
-  return UnexpectedLoglevelSubcommand(subcommand);
-}
+constexpr Group kLoglevelGroup{
+    .word = "loglevel", .command = &KestrixCmd::LoglevelCommand, .help = kLoglevelHelp,
+    .routes = kLoglevelRoutes, .subcommandHelp = kLoglevelHelpTexts,
+    .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
+};
 
-Status KestrixCmd::LoglevelHelpFunc() {
-  // Without a subcommand word the group help is the nearest useful answer.
-  if (args.size() < 4) {
-    console.out << kLoglevelHelp << "\n";
-    return std::nullopt;
-  }
-  const std::string subcommand = args[3];
-  if (const HelpEntry* help = FindHelp(kLoglevelHelpTexts, subcommand)) {
-    console.out << help->text << "\n";
-    return std::nullopt;
-  }
-  return UnexpectedLoglevelSubcommand(subcommand);
-}
+Status KestrixCmd::LoglevelCommand() { return RunGroup(*this, kLoglevelGroup); }
+
+Status KestrixCmd::LoglevelHelpFunc() { return GroupHelp(*this, kLoglevelGroup); }
 
 Status KestrixCmd::loglevel_set() {
   int64_t level = 0;
@@ -90,9 +74,8 @@ Status KestrixCmd::loglevel_set() {
   HttpRequest request{"POST", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId),
                       body.Dump(),
                       {{"X-Auth-Organization-Id", OrgId}, {"X-Auth-Service-Inst-Id", "cli"}}};
-  Result<HttpResponse> answer = doRequest(std::move(request));
+  Result<HttpResponse> answer = doRequestOk(std::move(request));
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
   console.out << console.Success("Success") << "\n";
   return std::nullopt;
 }
@@ -102,9 +85,8 @@ Status KestrixCmd::loglevel_show() {
   if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
 
   Result<HttpResponse> answer =
-      doRequest(HttpRequest{"GET", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId), {}, {}});
+      doRequestOk(HttpRequest{"GET", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId), {}, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
 
   // The level is cut toward zero; an answer without a usable level is reported with what came
   // back rather than shown with a made-up description.

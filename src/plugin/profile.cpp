@@ -11,10 +11,10 @@
 
 #include "jsons/jsonobj.h"
 #include "plugin/consts.h"
-#include "plugin/files.h"
-#include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/request.h"
 #include "plugin/routes.h"
+#include "plugin/send_file.h"
 #include "plugin/table.h"
 
 namespace kx {
@@ -66,7 +66,21 @@ constexpr HelpEntry kProfileHelpTexts[] = {
      "   Id|Name         Id or Name of registered upstream service."},
 };
 
-const char kMissingId[] = "CommandError: You must provide id or name of registered service.";
+constexpr FileSend kCreate{
+    .command = "kx profile create",
+    .fileUsage = "Specify the service profile file('PATH/filename').",
+    .missingFile = "CommandError: You must provide service profile file.",
+    .unreadable = {"Parsing your profile file (", ") error"},
+    .method = "POST", .path = "/v2/access",
+};
+
+// The answer about the registered service that word 3 names, which is one path segment
+// whatever it holds, so that it cannot reach another resource.
+Result<HttpResponse> RequestForService(KestrixCmd& cmd, const std::string& method) {
+  const std::string id = cmd.word(3);
+  if (id.empty()) return Error{"CommandError: You must provide id or name of registered service."};
+  return cmd.doRequestOk({method, cmd.AuthURL + "/v2/access/" + PathSegment(id), std::nullopt, {}});
+}
 
 // Whole seconds since 1970 UTC from a count of milliseconds, each step cut toward zero; none
 // when the count is not a finite number within 64 bits, so the conversion is always defined.
@@ -121,73 +135,30 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
 
 }  // namespace
 
-Status KestrixCmd::ProfileCommand() {
-  if (args.size() < 3) {
-    console.out << kProfileHelp << "\n";
-    return std::nullopt;
-  }
-  const std::string subcommand = args[2];
-  if (const Route* route = FindRoute(kProfileRoutes, subcommand)) {
-    return (this->*route->handler)();
-  }
-  return Fail("Unexpected command (" + subcommand +
-              ") for profile, try --help to see commands");
-}
+constexpr Group kProfileGroup{
+    .word = "profile", .command = &KestrixCmd::ProfileCommand, .help = kProfileHelp,
+    .routes = kProfileRoutes, .subcommandHelp = kProfileHelpTexts,
+    .unknownSubcommand = {"Unexpected command (", ") for profile, try --help to see commands"},
+    .unknownHelp = {"Unexpected subcommand (",
+                    ") for profile, try 'cf kx help profile' to see subcommands"},
+};
 
-Status KestrixCmd::ProfileHelpFunc() {
-  // Without a subcommand word the group usage is the nearest useful answer.
-  if (args.size() < 4) {
-    console.out << kProfileHelp << "\n";
-    return std::nullopt;
-  }
-  const std::string subcommand = args[3];
-  if (const HelpEntry* help = FindHelp(kProfileHelpTexts, subcommand)) {
-    console.out << help->text << "\n";
-    return std::nullopt;
-  }
-  return Fail("Unexpected subcommand (" + subcommand +
-              ") for profile, try 'cf kx help profile' to see subcommands");
-}
+Status KestrixCmd::ProfileCommand() { return RunGroup(*this, kProfileGroup); }
 
-Status KestrixCmd::profile_create() {
-  std::string file;
-  FlagSet flags("kx profile create", console.err);
-  const std::string usage = "Specify the service profile file('PATH/filename').";
-  flags.StringVar(file, "file", usage);
-  flags.StringVar(file, "f", usage);
-  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
+Status KestrixCmd::ProfileHelpFunc() { return GroupHelp(*this, kProfileGroup); }
 
-  if (file.empty()) return Fail("CommandError: You must provide service profile file.");
-
-  // The file goes out as it lies on disk; only the service judges it.
-  Result<std::string> body = ReadFileBounded(file);
-  if (!body) return Fail("Parsing your profile file (" + file + ") error");
-  HttpRequest request{"POST", AuthURL + "/v2/access", std::move(*body), {}};
-
-  Result<HttpResponse> answer = doRequest(std::move(request));
-  if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
-  console.out << console.Success("Success") << "\n";
-  return std::nullopt;
-}
+Status KestrixCmd::profile_create() { return SendFile(*this, kCreate); }
 
 Status KestrixCmd::profile_delete() {
-  const std::string id = word(3);
-  if (id.empty()) return Fail(kMissingId);
-
-  // One path segment whatever the word holds, so it cannot reach another resource.
-  Result<HttpResponse> answer =
-      doRequest(HttpRequest{"DELETE", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+  Result<HttpResponse> answer = RequestForService(*this, "DELETE");
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
   console.out << console.Success("Deleted successfully") << "\n";
   return std::nullopt;
 }
 
 Status KestrixCmd::profile_list() {
-  Result<HttpResponse> answer = doRequest(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
+  Result<HttpResponse> answer = doRequestOk(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
 
   Result<jsons::JsonObj> body = ReadAnswer(answer->body);
   if (!body) return body.error();
@@ -208,13 +179,8 @@ Status KestrixCmd::profile_list() {
 }
 
 Status KestrixCmd::profile_show() {
-  const std::string id = word(3);
-  if (id.empty()) return Fail(kMissingId);
-
-  Result<HttpResponse> answer =
-      doRequest(HttpRequest{"GET", AuthURL + "/v2/access/" + PathSegment(id), {}, {}});
+  Result<HttpResponse> answer = RequestForService(*this, "GET");
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
 
   Result<jsons::JsonObj> answered = ReadAnswer(answer->body);
   if (!answered) return answered.error();

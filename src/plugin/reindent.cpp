@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jsons/jsons.h"
-#include "plugin/utils.h"
+#include "plugin/reindent.h"
 
 namespace kx {
 namespace {

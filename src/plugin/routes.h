@@ -1,11 +1,12 @@
-// Route and help tables of the command groups: one array of (word, handler) per group and
-// one of (word, text) per help command, looked up by exact, case-sensitive match.
+// The command groups as data: each group is described once (its help, its subcommand routes
+// and help texts, its texts for an unknown word), and one dispatcher serves them all.
 #pragma once
 
 #include <span>
 #include <string_view>
 
 #include "common/result.h"
+#include "plugin/phrase.h"
 
 namespace kx {
 
@@ -21,20 +22,33 @@ struct HelpEntry {
   std::string_view text;
 };
 
-// The entry for `word`, or nullptr.
-inline const Route* FindRoute(std::span<const Route> table, std::string_view word) {
-  for (const Route& route : table) {
-    if (route.word == word) return &route;
-  }
-  return nullptr;
-}
+struct Group {
+  std::string_view word;                      // after "kx": "setting"
+  Status (KestrixCmd::*command)();            // the group's entry, which calls RunGroup
+  std::string_view help;                      // "cf kx GROUP", "cf kx help GROUP", "cf kx GROUP help"
+  std::span<const Route> routes;              // word 2: the subcommands, "help" among them
+  std::span<const HelpEntry> subcommandHelp;  // word 3 of "cf kx GROUP help WORD"
+  Phrase unknownSubcommand;                   // word 2 names no route
+  Phrase unknownHelp;                         // word 3 names no subcommand
+};
 
-// The entry for `word`, or nullptr.
-inline const HelpEntry* FindHelp(std::span<const HelpEntry> table, std::string_view word) {
-  for (const HelpEntry& entry : table) {
-    if (entry.word == word) return &entry;
-  }
-  return nullptr;
-}
+// The groups, each described in its own file.
+extern const Group kSettingGroup;
+extern const Group kProfileGroup;
+extern const Group kLoglevelGroup;
+extern const Group kTrailGroup;
+
+// Lookups by exact, case-sensitive word; nullptr when nothing matches.
+const Route* FindRoute(std::span<const Route> table, std::string_view word);
+const HelpEntry* FindHelp(std::span<const HelpEntry> table, std::string_view word);
+const Group* FindGroup(std::span<const Group* const> groups, std::string_view word);
+
+// "cf kx GROUP [WORD ...]": the group's help without a word, else the handler WORD names,
+// else the group's unknown-subcommand error.
+Status RunGroup(KestrixCmd& cmd, const Group& group);
+
+// "cf kx GROUP help [WORD]": the group's help without a word, else the help of subcommand
+// WORD, else the group's unknown-word error.
+Status GroupHelp(KestrixCmd& cmd, const Group& group);
 
 }  // namespace kx

@@ -1,23 +1,22 @@
 // The setting group: the service-provider settings of the targeted space.
-#include <array>
-
 #include "plugin/consts.h"
-#include "plugin/files.h"
-#include "plugin/flags.h"
 #include "plugin/kx_cli.h"
+#include "plugin/reindent.h"
+#include "plugin/request.h"
 #include "plugin/routes.h"
+#include "plugin/send_file.h"
 
 namespace kx {
 namespace {
 
-constexpr std::array<Route, 6> kSettingRoutes = {{
+constexpr Route kSettingRoutes[] = {
     {"help", &KestrixCmd::SettingHelpFunc},
     {"create", &KestrixCmd::setting_create},
     {"delete", &KestrixCmd::setting_delete},
     {"update", &KestrixCmd::setting_update},
     {"list", &KestrixCmd::setting_list},
     {"show", &KestrixCmd::setting_show},
-}};
+};
 
 constexpr std::string_view kCreateHelp =
     "Create new setting for service provider.\n"
@@ -61,33 +60,27 @@ constexpr std::string_view kShowHelp =
     "ARGUMENTS:\n"
     "   Id|Name       Specify the Id or Name of current space.";
 
-constexpr std::array<HelpEntry, 5> kSettingHelpTexts = {{
+constexpr HelpEntry kSettingHelpTexts[] = {
     {"create", kCreateHelp},
     {"delete", kDeleteHelp},
     {"update", kUpdateHelp},
     {"list", kListHelp},
     {"show", kShowHelp},
-}};
-
-constexpr char kFileHelp[] = "Specify service provider settings file('PATH/filename').";
+};
 
 // Create and update differ only in the method and the option set's name.
-Status SendSettingsFile(KestrixCmd& cmd, const std::string& subcommand, const std::string& method) {
-  FlagSet flags("kx setting " + subcommand, cmd.console.err);
-  std::string file;
-  flags.StringVar(file, "file", kFileHelp);
-  flags.StringVar(file, "f", kFileHelp);
-  if (Status parsed = flags.Parse(cmd.wordsFrom(3))) return parsed;
-  if (file.empty()) return Fail("CommandError: You must provide service provider settings file.");
-
-  Result<std::string> body = ReadFileBounded(file);
-  if (!body) return Fail("Parsing your settings file (" + file + ") error");
-  Result<HttpResponse> answer = cmd.doRequest({method, cmd.AuthURL + "/v2/setting", std::move(*body), {}});
-  if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
-  cmd.console.out << cmd.console.Success("Success") << std::endl;
-  return std::nullopt;
-}
+constexpr FileSend kCreate{
+    .command = "kx setting create",
+    .fileUsage = "Specify service provider settings file('PATH/filename').",
+    .missingFile = "CommandError: You must provide service provider settings file.",
+    .unreadable = {"Parsing your settings file (", ") error"},
+    .method = "POST", .path = "/v2/setting",
+};
+constexpr FileSend kUpdate{
+    .command = "kx setting update", .fileUsage = kCreate.fileUsage,
+    .missingFile = kCreate.missingFile, .unreadable = kCreate.unreadable,
+    .method = "PUT", .path = kCreate.path,
+};
 
 // The space GUID named by word 3, which must be the targeted space's GUID or name.
 Result<std::string> TargetedSpace(KestrixCmd& cmd) {
@@ -102,9 +95,8 @@ Result<std::string> TargetedSpace(KestrixCmd& cmd) {
 
 // GET of a JSON answer, printed re-indented on success.
 Status ShowJson(KestrixCmd& cmd, const std::string& url) {
-  Result<HttpResponse> answer = cmd.doRequest({"GET", url, std::nullopt, {}});
+  Result<HttpResponse> answer = cmd.doRequestOk({"GET", url, std::nullopt, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
   if (cmd.console.Terminal()) {
@@ -117,40 +109,29 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
 
 }  // namespace
 
-Status KestrixCmd::SettingCommand() {
-  if (args.size() < 3) {
-    console.out << kSettingHelp << std::endl;
-    return std::nullopt;
-  }
-  if (const Route* route = FindRoute(kSettingRoutes, args[2])) return (this->*route->handler)();
-  return Fail("Unexpected command (" + args[2] + ") for setting, try --help to see commands");
-}
+constexpr Group kSettingGroup{
+    .word = "setting", .command = &KestrixCmd::SettingCommand, .help = kSettingHelp,
+    .routes = kSettingRoutes, .subcommandHelp = kSettingHelpTexts,
+    .unknownSubcommand = {"Unexpected command (", ") for setting, try --help to see commands"},
+    .unknownHelp = {"Unexpected subcommand (",
+                    ") for setting, try 'cf kx help setting' to see subcommands"},
+};
 
-Status KestrixCmd::SettingHelpFunc() {
-  if (args.size() < 4) {  // no subcommand named: the group's own help
-    console.out << kSettingHelp << std::endl;
-    return std::nullopt;
-  }
-  if (const HelpEntry* entry = FindHelp(kSettingHelpTexts, args[3])) {
-    console.out << entry->text << std::endl;
-    return std::nullopt;
-  }
-  return Fail("Unexpected subcommand (" + args[3] +
-              ") for setting, try 'cf kx help setting' to see subcommands");
-}
+Status KestrixCmd::SettingCommand() { return RunGroup(*this, kSettingGroup); }
 
-Status KestrixCmd::setting_create() { return SendSettingsFile(*this, "create", "POST"); }
+Status KestrixCmd::SettingHelpFunc() { return GroupHelp(*this, kSettingGroup); }
 
-Status KestrixCmd::setting_update() { return SendSettingsFile(*this, "update", "PUT"); }
+Status KestrixCmd::setting_create() { return SendFile(*this, kCreate); }
+
+Status KestrixCmd::setting_update() { return SendFile(*this, kUpdate); }
 
 Status KestrixCmd::setting_delete() {
   Result<std::string> space = TargetedSpace(*this);
   if (!space) return space.error();
   Result<HttpResponse> answer =
-      doRequest({"DELETE", AuthURL + "/v2/setting/" + PathSegment(*space), std::nullopt, {}});
+      doRequestOk({"DELETE", AuthURL + "/v2/setting/" + PathSegment(*space), std::nullopt, {}});
   if (!answer) return answer.error();
-  if (answer->status != 200) return Failed(*answer);
-  console.out << console.Success("Deleted successfully") << std::endl;
+  console.out << console.Success("Deleted successfully") << '\n';
   return std::nullopt;
 }
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jsons/jsons.h"
-#include "plugin/utils.h"
+#include "plugin/reindent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -129,4 +129,23 @@ TEST_F(CurlSenderTest, PlainHttpIsRefused) {
   }
 }
 
+TEST(PathSegment, EncodesEverythingButUnreserved) {
+  struct Case {
+    std::string word, segment;
+  } cases[] = {
+      {"7c1f-AZaz09-._~", "7c1f-AZaz09-._~"},
+      {"a/b", "a%2Fb"},
+      {"x?y=1#z", "x%3Fy%3D1%23z"},
+      {"../admin", "..%2Fadmin"},
+      {"..", "%2E%2E"},
+      {".", "%2E"},
+      {"...", "..."},
+      {"a b%", "a%20b%25"},
+      {"caf\xC3\xA9", "caf%C3%A9"},
+      {std::string("\0\r\n", 3), "%00%0D%0A"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.segment, kx::PathSegment(c.word)) << c.word;
+}
+
 }  // namespace

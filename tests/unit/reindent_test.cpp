@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/utils.h"
+#include "plugin/reindent.h"
 
 namespace {
 

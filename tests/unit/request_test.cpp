@@ -1,9 +1,7 @@
-#include "plugin/utils.h"
+#include "plugin/request.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "fakes.h"
@@ -13,52 +11,10 @@ namespace {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-TEST(Console, ColoursOnlyWhenAsked) {
-  std::ostringstream out, err;
-  kx::Console colored(out, err, true);
-  EXPECT_EQ("\x1b[31;1mFAILED\x1b[0m", colored.Failure("FAILED"));
-  EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m", colored.Success("Success"));
-  EXPECT_EQ("\x1b[35;1mBye\x1b[0m", colored.Warning("Bye"));
-  kx::Console plain(out, err, false);
-  EXPECT_EQ("FAILED", plain.Failure("FAILED"));
-  EXPECT_EQ("Success", plain.Success("Success"));
-  EXPECT_EQ("Bye", plain.Warning("Bye"));
-}
-
-TEST(Console, NoColourWhenStdoutIsNotATerminal) {
-  // Under the test runner stdout is a pipe or a file; CF_COLOR=true must not force colour.
-  if (isatty(STDOUT_FILENO)) GTEST_SKIP() << "stdout is a terminal here";
-  for (const char* value : {"true", "false", "", "yes"}) {
-    setenv("CF_COLOR", value, 1);
-    EXPECT_FALSE(kx::Console::ColorFromEnvironment()) << value;
-  }
-  unsetenv("CF_COLOR");
-  EXPECT_FALSE(kx::Console::ColorFromEnvironment());
-}
-
-TEST(Failed, CarriesTheWholeBody) {
-  EXPECT_EQ("Failed: {\"error\":\"x\"}\n", kx::Failed({500, "{\"error\":\"x\"}\n"}).text);
-  EXPECT_EQ("Failed: ", kx::Failed({201, ""}).text);
-  EXPECT_FALSE(kx::Failed({500, ""}).usage);
-}
-
-TEST(PathSegment, EncodesEverythingButUnreserved) {
-  struct Case {
-    std::string word, segment;
-  } cases[] = {
-      {"7c1f-AZaz09-._~", "7c1f-AZaz09-._~"},
-      {"a/b", "a%2Fb"},
-      {"x?y=1#z", "x%3Fy%3D1%23z"},
-      {"../admin", "..%2Fadmin"},
-      {"..", "%2E%2E"},
-      {".", "%2E"},
-      {"...", "..."},
-      {"a b%", "a%20b%25"},
-      {"caf\xC3\xA9", "caf%C3%A9"},
-      {std::string("\0\r\n", 3), "%00%0D%0A"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.segment, kx::PathSegment(c.word)) << c.word;
+TEST(AnswerFailure, CarriesTheWholeBody) {
+  EXPECT_EQ("Failed: {\"error\":\"x\"}\n", kx::AnswerFailure({500, "{\"error\":\"x\"}\n"}).text);
+  EXPECT_EQ("Failed: ", kx::AnswerFailure({201, ""}).text);
+  EXPECT_FALSE(kx::AnswerFailure({500, ""}).usage);
 }
 
 class DoRequestTest : public ::testing::Test {
@@ -103,6 +59,32 @@ TEST_F(DoRequestTest, PassesAnswersAndErrorsThroughUnchanged) {
   auto second = cmd_.doRequest({"DELETE", "https://svc/v2/setting/x", std::nullopt, {}});
   ASSERT_FALSE(second.ok());
   EXPECT_EQ("Could not resolve host: svc", second.error().text);
+}
+
+TEST_F(DoRequestTest, OnlyA200AnswerIsASuccess) {
+  struct Case {
+    kx::Result<kx::HttpResponse> answer;
+    std::optional<std::string> failure;  // none: the answer comes back as it is
+  } cases[] = {
+      {kx::HttpResponse{200, "{}"}, std::nullopt},
+      {kx::HttpResponse{201, "made"}, "Failed: made"},
+      {kx::HttpResponse{404, ""}, "Failed: "},
+      {kx::HttpResponse{500, "boom\n"}, "Failed: boom\n"},
+      {kx::Error{"Could not resolve host: svc"}, "Could not resolve host: svc"},
+  };
+  for (const auto& c : cases) {
+    sender_.answers.push_back(c.answer);
+    auto answer = cmd_.doRequestOk({"GET", "https://svc/v2/setting", std::nullopt, {}});
+    if (c.failure) {
+      ASSERT_FALSE(answer.ok());
+      EXPECT_EQ(*c.failure, answer.error().text);
+    } else {
+      ASSERT_TRUE(answer.ok());
+      EXPECT_EQ("{}", answer->body);
+    }
+  }
+  EXPECT_EQ(5u, sender_.requests.size());
+  EXPECT_EQ("Close", sender_.requests[0].headers[0].second);  // the shared headers are added
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "plugin/console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "plugin/quote.h"
+
+namespace kx {
+namespace {
+
+std::string Colored(bool color, const char* code, const std::string& text) {
+  if (!color) return text;
+  return std::string("\x1b[") + code + ";1m" + text + "\x1b[0m";
+}
+
+}  // namespace
+
+Console::Console(std::ostream& o, std::ostream& e, bool color, bool terminal)
+    : out(o), err(e), color_(color), terminal_(terminal) {}
+
+bool Console::ColorFromEnvironment() {
+  const char* setting = std::getenv("CF_COLOR");
+  if (setting != nullptr && std::strcmp(setting, "false") == 0) return false;
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+bool Console::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string Console::Shown(std::string_view text) const {
+  return terminal_ ? TerminalSafe(text) : std::string(text);
+}
+
+std::string Console::Success(const std::string& text) const { return Colored(color_, "32", text); }
+std::string Console::Failure(const std::string& text) const { return Colored(color_, "31", text); }
+std::string Console::Warning(const std::string& text) const { return Colored(color_, "35", text); }
+
+}  // namespace kx

@@ -1,0 +1,34 @@
+#include "plugin/console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+TEST(Console, ColoursOnlyWhenAsked) {
+  std::ostringstream out, err;
+  kx::Console colored(out, err, true);
+  EXPECT_EQ("\x1b[31;1mFAILED\x1b[0m", colored.Failure("FAILED"));
+  EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m", colored.Success("Success"));
+  EXPECT_EQ("\x1b[35;1mBye\x1b[0m", colored.Warning("Bye"));
+  kx::Console plain(out, err, false);
+  EXPECT_EQ("FAILED", plain.Failure("FAILED"));
+  EXPECT_EQ("Success", plain.Success("Success"));
+  EXPECT_EQ("Bye", plain.Warning("Bye"));
+}
+
+TEST(Console, NoColourWhenStdoutIsNotATerminal) {
+  // Under the test runner stdout is a pipe or a file; CF_COLOR=true must not force colour.
+  if (isatty(STDOUT_FILENO)) GTEST_SKIP() << "stdout is a terminal here";
+  for (const char* value : {"true", "false", "", "yes"}) {
+    setenv("CF_COLOR", value, 1);
+    EXPECT_FALSE(kx::Console::ColorFromEnvironment()) << value;
+  }
+  unsetenv("CF_COLOR");
+  EXPECT_FALSE(kx::Console::ColorFromEnvironment());
+}
+
+}  // namespace
