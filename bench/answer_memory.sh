@@ -11,7 +11,7 @@ WORK="$(mktemp -d "$PARENT/kx-answer-bench.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 
 echo "building Release libraries in $BUILD ..."
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_TESTS=OFF >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target kx_plugin >/dev/null
 "${CXX:-g++}" -std=c++20 -O2 -DNDEBUG -Isrc -I"$BUILD/generated" bench/answer_memory.cpp \
   "$BUILD/libkx_plugin.a" "$BUILD/libkx_host.a" "$BUILD/libkx_jsons.a" "$BUILD/libkx_profile.a" \

@@ -22,7 +22,7 @@ if [ -n "${KX_BINARY:-}" ]; then
   KX="$(cd "$(dirname "$KX_BINARY")" && pwd)/$(basename "$KX_BINARY")"
 else
   echo "building a Release kx (no sanitizers) in $BUILD ..."
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_TESTS=OFF >/dev/null
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF >/dev/null
   cmake --build "$BUILD" -j2 --target kx >/dev/null
   KX="$BUILD/kx"
 fi

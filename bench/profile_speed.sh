@@ -19,7 +19,7 @@ WORK="$(mktemp -d "$PARENT/kx-profile-bench.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 
 echo "building Release binaries in $BUILD ..."
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_TESTS=OFF >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target kx_profile >/dev/null
 CXX="${CXX:-g++}"
 "$CXX" -std=c++20 -O2 -DNDEBUG -Isrc bench/profile_bench.cpp "$BUILD/libkx_profile.a" -lyaml -o "$WORK/profile_bench"

@@ -49,7 +49,7 @@ JsonObj JsonObj::GetJsonObj(std::string_view path) const {
   return JsonObj(jsons::GetMap(root(), path).first);
 }
 
-Array JsonObj::GetSlice(std::string_view path) const {
+Elements JsonObj::GetSlice(std::string_view path) const {
   return jsons::GetSlice(root(), path).first;
 }
 

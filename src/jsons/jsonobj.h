@@ -41,7 +41,7 @@ class JsonObj {
   double GetNumber(std::string_view path) const;
   // The nested object itself (shared), or an absent JsonObj.
   JsonObj GetJsonObj(std::string_view path) const;
-  Array GetSlice(std::string_view path) const;
+  Elements GetSlice(std::string_view path) const;
 
   // True when absent or without members.
   bool IsEmpty() const;
@@ -59,7 +59,7 @@ class JsonObj {
 // A new, non-absent object with each text loaded in turn; texts that fail to load are skipped.
 template <class... Texts>
 JsonObj NewJsonObj(const Texts&... texts) {
-  JsonObj obj(std::make_shared<Object>());
+  JsonObj obj(std::make_shared<Members>());
   (static_cast<void>(obj.Load(std::string_view(texts))), ...);
   return obj;
 }

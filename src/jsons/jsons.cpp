@@ -39,7 +39,7 @@ double toNumber(const JsonValue& v) {
 ObjectPtr toMap(const JsonValue& v) { return isMap(v) ? v.object() : nullptr; }
 
 ArrayPtr toSlice(const JsonValue& v) {
-  return isSlice(v) ? v.array() : std::make_shared<Array>();
+  return isSlice(v) ? v.array() : std::make_shared<Elements>();
 }
 
 // ---- the path engine ----
@@ -76,13 +76,13 @@ bool isIndexStep(const JsonValue& current, std::string_view step) {
 
 }  // namespace
 
-Found mapIndex(const Object& object, const std::string& name) {
+Found mapIndex(const Members& object, const std::string& name) {
   auto it = object.find(name);
   if (it == object.end()) return Found();
   return {it->second, true};
 }
 
-void setMapIndex(Object& object, const std::string& name, const JsonValue& value) {
+void setMapIndex(Members& object, const std::string& name, const JsonValue& value) {
   if (value.isNull()) {
     object.erase(name);
   } else {
@@ -92,7 +92,7 @@ void setMapIndex(Object& object, const std::string& name, const JsonValue& value
 
 Found _get(const JsonValue& current, std::string_view step) {
   if (isIndexStep(current, step)) {
-    const Array& array = *current.array();
+    const Elements& array = *current.array();
     auto index = indexOf(step, array.size());
     if (!index) return Found();
     return {array[*index], true};
@@ -109,7 +109,7 @@ Found _get(const JsonValue& current, std::string_view step) {
 
 Found _set(const JsonValue& current, std::string_view step, const JsonValue& value) {
   if (isIndexStep(current, step)) {
-    Array& array = *current.array();
+    Elements& array = *current.array();
     auto index = indexOf(step, array.size());
     if (!index) return Found();
     JsonValue previous = array[*index];
@@ -117,7 +117,7 @@ Found _set(const JsonValue& current, std::string_view step, const JsonValue& val
     return {previous, true};
   }
   if (isMap(current)) {
-    Object& object = *current.object();
+    Members& object = *current.object();
     size_t dot = step.rfind('.');
     if (dot == std::string_view::npos) {
       std::string name(step);
@@ -157,7 +157,7 @@ Found set(const JsonValue& root, std::string_view path, const JsonValue& value) 
       current = JsonValue(object);
       continue;
     }
-    JsonValue created(std::make_shared<Object>());
+    JsonValue created(std::make_shared<Members>());
     if (!_set(current, step, created).second) return Found();
     current = created;
   }
@@ -168,7 +168,7 @@ Found put(const JsonValue& root, std::string_view path, const JsonValue& value) 
   auto [array, found] = GetSlice(root, path);
   if (!found) return set(root, path, value);
   // The extended array goes in as a new one, so a failed store leaves the old array as it was.
-  auto extended = std::make_shared<Array>(std::move(array));
+  auto extended = std::make_shared<Elements>(std::move(array));
   extended->push_back(value);
   return {JsonValue(), set(root, path, JsonValue(extended)).second};
 }
@@ -193,9 +193,9 @@ std::pair<double, bool> GetNumber(const JsonValue& root, std::string_view path) 
   return {toNumber(v), true};
 }
 
-std::pair<Array, bool> GetSlice(const JsonValue& root, std::string_view path) {
+std::pair<Elements, bool> GetSlice(const JsonValue& root, std::string_view path) {
   auto [v, found] = get(root, path);
-  if (!found || !isSlice(v)) return {Array(), false};
+  if (!found || !isSlice(v)) return {Elements(), false};
   return {*toSlice(v), true};
 }
 

@@ -22,10 +22,11 @@ namespace jsons {
 class JsonValue;
 class JsonObj;
 
-using Array = std::vector<JsonValue>;
-using Object = std::map<std::string, JsonValue>;
-using ArrayPtr = std::shared_ptr<Array>;
-using ObjectPtr = std::shared_ptr<Object>;
+// The contents of an array and of an object.
+using Elements = std::vector<JsonValue>;
+using Members = std::map<std::string, JsonValue>;
+using ArrayPtr = std::shared_ptr<Elements>;
+using ObjectPtr = std::shared_ptr<Members>;
 
 // Nesting deeper than this is refused when reading text and when writing or rendering values,
 // so that neither hostile input nor a value that holds itself can exhaust the stack.
@@ -56,7 +57,7 @@ class JsonValue {
   // A new array holding each element converted.
   template <class T>
   JsonValue(const std::vector<T>& list) {  // NOLINT
-    auto array = std::make_shared<Array>();
+    auto array = std::make_shared<Elements>();
     array->reserve(list.size());
     for (const auto& item : list) array->emplace_back(item);
     v_ = std::move(array);
@@ -102,7 +103,7 @@ ArrayPtr toSlice(const JsonValue& v);   // shared with the source; a new empty a
 std::pair<std::string, bool> GetString(const JsonValue& root, std::string_view path);
 std::pair<bool, bool> GetBool(const JsonValue& root, std::string_view path);
 std::pair<double, bool> GetNumber(const JsonValue& root, std::string_view path);
-std::pair<Array, bool> GetSlice(const JsonValue& root, std::string_view path);
+std::pair<Elements, bool> GetSlice(const JsonValue& root, std::string_view path);
 std::pair<ObjectPtr, bool> GetMap(const JsonValue& root, std::string_view path);
 
 // The built-in operations.
@@ -132,8 +133,8 @@ Found put(const JsonValue& root, std::string_view path, const JsonValue& value);
 // The path engine's single steps and member access.
 Found _get(const JsonValue& current, std::string_view step);
 Found _set(const JsonValue& current, std::string_view step, const JsonValue& value);
-Found mapIndex(const Object& object, const std::string& name);
-void setMapIndex(Object& object, const std::string& name, const JsonValue& value);
+Found mapIndex(const Members& object, const std::string& name);
+void setMapIndex(Members& object, const std::string& name, const JsonValue& value);
 
 // The replaceable operations through which JsonObj works; each starts bound to its built-in.
 extern std::function<kx::Result<std::string>(const JsonValue&)> Dump;

@@ -60,7 +60,7 @@ class Writer {
     }
   }
 
-  bool writeArray(const Array& array, int depth) {
+  bool writeArray(const Elements& array, int depth) {
     if (array.empty()) {
       out_ += "[]";
       return true;
@@ -76,7 +76,7 @@ class Writer {
     return true;
   }
 
-  bool writeObject(const Object& object, int depth) {
+  bool writeObject(const Members& object, int depth) {
     if (object.empty()) {
       out_ += "{}";
       return true;
@@ -192,7 +192,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_object(std::size_t) override {
     if (!charge(kObjectBlock)) return false;
-    auto object = std::make_shared<Object>();
+    auto object = std::make_shared<Members>();
     if (!add(JsonValue(object))) return false;
     return open(JsonValue(object));
   }
@@ -204,7 +204,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_array(std::size_t) override {
     if (!charge(kArrayBlock)) return false;
-    auto array = std::make_shared<Array>();
+    auto array = std::make_shared<Elements>();
     if (!add(JsonValue(array))) return false;
     return open(JsonValue(array));
   }

@@ -199,7 +199,7 @@ TEST(Table, DeepNestingRendersInLinearTime) {
   jsons::JsonValue value = big;
   const int depth = 200;
   for (int i = 0; i < depth; ++i) {
-    auto array = std::make_shared<jsons::Array>();
+    auto array = std::make_shared<jsons::Elements>();
     array->push_back(value);
     value = jsons::JsonValue(array);
   }

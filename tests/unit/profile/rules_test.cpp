@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Line("Profile.Cadf_rules[1].Sample_uri", "required") + "\n" +
                  Line("Profile.Cadf_rules[2].Sample_uri", "uri")},
         Case{"EmptyCadfRulesList", kValid + kEndpoint + "cadf_rules: []\n", "valid"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 TEST(ProfileRules, SameFailuresFromJson) {
   Result<Document> doc = ReadJson(R"({"Service_Name": "x", "endpoints": [null]})");

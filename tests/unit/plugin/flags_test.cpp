@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
              kNone},
         Case{"error stops before later words", {"-x", "-f", "a"}, true,
              Fails("flag provided but not defined: -x"), "", 0, kNone}),
-    [](const ::testing::TestParamInfo<Case>& info) {
+    [](const ::testing::TestParamInfo<Case>& param) {
       std::string name;
-      for (char ch : std::string(info.param.label)) name += std::isalnum(ch) ? ch : '_';
+      for (char ch : std::string(param.param.label)) name += std::isalnum(ch) ? ch : '_';
       return name;
     });
 

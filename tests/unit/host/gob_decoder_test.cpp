@@ -1,5 +1,5 @@
 // The decoder against streams written by Go's own encoding/gob and net/rpc
-// (tests/unit/gobvectors writes them into data/gob_vectors.txt).
+// (tests/unit/host/gobvectors writes them into data/gob_vectors.txt).
 #include <gtest/gtest.h>
 
 #include "gob_render.h"

@@ -130,7 +130,7 @@ TEST(GobEncoderTest, MismatchesAreErrorsAndSendNothing) {
   }
 }
 
-// The record of tests/unit/gobvectors (expectedMetadata), sent as the plug-in sends it.
+// The record of tests/unit/host/gobvectors (expectedMetadata), sent as the plug-in sends it.
 host::PluginMetadata TestMetadata() {
   host::Command kx;
   kx.Name = "kx";

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "fakes.h"
-#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 
 namespace {
@@ -18,6 +17,20 @@ const Headers kShared = {{"Connection", "Close"},
                          {"X-Auth-Project-Id", "space-guid"}};
 const std::string kSuccess = "\x1b[32;1mSuccess\x1b[0m\n";
 const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
+const std::string kSettingHelpText =
+    "Manage Service Providers' settings\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx setting [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  update      Update the setting for Service Provider.\n"
+    "  create      Create new setting for Service Provider.\n"
+    "  delete      Delete a setting for Service Provider.\n"
+    "  list        List the settings for Service Provider.\n"
+    "  show        Show a setting for Service Provider.\n"
+    "\n"
+    "Use \"cf kx setting help [subcommand]\" for more information about a subcommand.\n";
 const char kListing[] =
     "  -f string\n    \tSpecify service provider settings file('PATH/filename').\n"
     "  -file string\n    \tSpecify service provider settings file('PATH/filename').\n";
@@ -211,8 +224,8 @@ TEST_F(SettingTest, RoutingAndHelp) {
     int status;
     std::string out;
   } cases[] = {
-      {{}, 0, std::string(kx::kSettingHelp) + "\n"},
-      {{"help"}, 0, std::string(kx::kSettingHelp) + "\n"},
+      {{}, 0, kSettingHelpText},
+      {{"help"}, 0, kSettingHelpText},
       {{"help", "create"}, 0,
        "Create new setting for service provider.\n\nUsage:\n   cf kx setting create [args]\n\n"
        "ARGUMENTS:\n   --file|-f       Specify service provider setting file('PATH/filename').\n"},

@@ -62,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"byte order mark", "\xEF\xBB\xBF{}", "\n"},
         Case{"NUL after value", std::string("{}\0", 3), "\n"},
         Case{"unterminated string", "\"abc", "\n"}),
-    [](const ::testing::TestParamInfo<Case>& info) {
+    [](const ::testing::TestParamInfo<Case>& param) {
       std::string name;
-      for (char ch : std::string(info.param.label)) name += std::isalnum(ch) ? ch : '_';
+      for (char ch : std::string(param.param.label)) name += std::isalnum(ch) ? ch : '_';
       return name;
     });
 

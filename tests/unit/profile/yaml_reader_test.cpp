@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ValuesAfterMultiByteCharacters",
              "x: \xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\nservice_name: after\norg_name: '\xC3\xA9t\xC3\xA9'\nspace_name: z\n",
              "{\"org_name\":\"\xC3\xA9t\xC3\xA9\",\"service_name\":\"after\",\"space_name\":\"z\"}"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 std::string Utf16(const std::u16string& text, bool little_endian) {
   std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
              "  line 5: cannot unmarshal !!str `fine` into []string"},
         Case{"FailureThroughAliasShowsTheAnchorLine", "x: &bad [1]\n\nservice_name: *bad\n",
              "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, YamlFails,
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
              "yaml: line 2: map merge requires map or sequence of maps as the value"},
         Case{"ExplicitTagThatDoesNotFit", "service_name: !!int abc\n",
              "yaml: line 1: cannot decode !!str `abc` as a !!int"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // The first document is read to its end before conversion failures are reported, so a
 // syntax error anywhere in it wins; what follows the document's end is never read.
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SecondDocumentIsNotRead", "just text\n---\nkey: [\n",
              "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into profile.Profile"},
         Case{"SecondDocumentAfterAValidOne", "service_name: a\n...\n{: [\n\t", "no error"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // Hostile texts end in an error, quickly and within bounded memory.
 class YamlHostile : public testing::Test {

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "fakes.h"
-#include "plugin/consts.h"
 #include "plugin/endpoints.h"
 
 namespace {
@@ -31,20 +30,81 @@ class KxCliTest : public ::testing::Test {
 
 const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
 
+// The texts as users read them (the group help texts with the newline they are printed with).
+const std::string kUsageText =
+    "cf kx [COMMAND OPTIONS] [ARGUMENTS...]\n"
+    "\n"
+    "Available Commands:\n"
+    "   setting       Manage Service Providers' settings.\n"
+    "   profile       Manage Upstream Service profiles.\n"
+    "   loglevel      Manage Upstream Service Log Level.\n"
+    "   trail         Manage Upstream Service Log Events.\n"
+    "\n"
+    "Use \"cf kx help [command]\" for more information about a command.";
+const std::string kSettingHelpText =
+    "Manage Service Providers' settings\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx setting [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  update      Update the setting for Service Provider.\n"
+    "  create      Create new setting for Service Provider.\n"
+    "  delete      Delete a setting for Service Provider.\n"
+    "  list        List the settings for Service Provider.\n"
+    "  show        Show a setting for Service Provider.\n"
+    "\n"
+    "Use \"cf kx setting help [subcommand]\" for more information about a subcommand.\n";
+const std::string kProfileHelpText =
+    "Manage Upstream Service profiles.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  validate    Validate Service Profile Schema and generate json file.\n"
+    "  create      Register upstream service.\n"
+    "  delete      Delete upstream service.\n"
+    "  list        List the registered upstream service.\n"
+    "  show        Show details of registered upstream service.\n"
+    "\n"
+    "Use \"cf kx profile help [command]\" for more information about a subcommand.\n";
+const std::string kLoglevelHelpText =
+    "Manage Upstream Service Log Level.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx loglevel [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  set       Set the log level (0|1|2) for Upstream Service.\n"
+    "  show      Show the log level of Upstream Service.\n"
+    "\n"
+    "Use \"cf kx loglevel help [subcommand]\" for more information about a subcommand.\n";
+const std::string kTrailHelpText =
+    "Manage Upstream Service Log Events. \n"
+    "\n"
+    "Usage:\n"
+    "   cf kx trail [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "   send      Send log for specify space.\n"
+    "\n"
+    "Use \"cf kx trail help [subcommand]\" for more information about a subcommand.\n";
+
 TEST_F(KxCliTest, RoutesAndPrints) {
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
   } cases[] = {
-      {{"kx"}, 0, std::string(kx::kUsage) + "\n"},
-      {{}, 0, std::string(kx::kUsage) + "\n"},
-      {{"kx", "help"}, 0, std::string(kx::kUsage) + "\n"},
-      {{"kx", "help", "setting"}, 0, std::string(kx::kSettingHelp) + "\n"},
-      {{"kx", "help", "profile"}, 0, std::string(kx::kProfileHelp) + "\n"},
-      {{"kx", "help", "loglevel"}, 0, std::string(kx::kLoglevelHelp) + "\n"},
-      {{"kx", "help", "trail", "send"}, 0, std::string(kx::kTrailHelp) + "\n"},
-      {{"kx", "setting"}, 0, std::string(kx::kSettingHelp) + "\n"},
+      {{"kx"}, 0, kUsageText + "\n"},
+      {{}, 0, kUsageText + "\n"},
+      {{"kx", "help"}, 0, kUsageText + "\n"},
+      {{"kx", "help", "setting"}, 0, kSettingHelpText},
+      {{"kx", "help", "profile"}, 0, kProfileHelpText},
+      {{"kx", "help", "loglevel"}, 0, kLoglevelHelpText},
+      {{"kx", "help", "trail", "send"}, 0, kTrailHelpText},
+      {{"kx", "setting"}, 0, kSettingHelpText},
       {{"kx", "help", "help"}, 1,
        kFailed + "Unexpected command (help) for kx, try --help to see commands\n"},
       {{"kx", "help", "Setting"}, 1,
@@ -201,7 +261,7 @@ TEST_F(KxCliTest, Metadata) {
   EXPECT_EQ("kx", m.Commands[0].Name);
   EXPECT_EQ("", m.Commands[0].Alias);
   EXPECT_EQ("Veltra Kestrix plug-in. To obtain more information use --help.", m.Commands[0].HelpText);
-  EXPECT_EQ(kx::kUsage, m.Commands[0].UsageDetails.Usage);
+  EXPECT_EQ(kUsageText, m.Commands[0].UsageDetails.Usage);
   EXPECT_EQ((std::map<std::string, std::string>{
                 {"-verbose|-v", "Print verbose debug information."},
                 {"-help|-h", "Help usage of this command."}}),
@@ -245,7 +305,9 @@ TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
       if (std::string(c.label) == "table cell") {
         const bool raw = out.str().find("| Id           | \x7f     |\n") != std::string::npos;
         EXPECT_EQ(!terminal, raw) << out.str();
-        if (terminal) EXPECT_NE(std::string::npos, out.str().find(want)) << out.str();
+        if (terminal) {
+          EXPECT_NE(std::string::npos, out.str().find(want)) << out.str();
+        }
       } else {
         EXPECT_EQ(want, out.str());
       }

@@ -1,5 +1,5 @@
 // Test helpers for the gob codec: the one-line rendering of a value that the Go generator
-// (tests/unit/gobvectors/render.go) also writes, hex, and the Go-made stream file.
+// (tests/unit/host/gobvectors/render.go) also writes, hex, and the Go-made stream file.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Command gobvectors writes gob streams made by Go's own encoding/gob and net/rpc, with the
 // values they hold, for the C++ codec tests; and checks the streams our encoder writes.
 //
-// From tests/unit/gobvectors:
+// From tests/unit/host/gobvectors:
 //
 //	GOFLAGS=-mod=mod GOPROXY=off go run . -write   # rewrite ../data/gob_vectors.txt
 //	GOFLAGS=-mod=mod GOPROXY=off go run .          # check the committed files

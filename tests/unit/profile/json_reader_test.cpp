@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
              "{\"service_name\":\"caf\xC3\xA9 \xF0\x9F\x98\x80\"}"},
         Case{"SecretsKeepResponseJson", R"({"cadf_rules": [{"secrets": {"response": {"json": ["$.a"]}}}]})",
              R"({"cadf_rules":[{"secrets":{"request":{},"response":{"json":["$.a"]}}}]})"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 class JsonFails : public testing::TestWithParam<Case> {};
 
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
              "json: cannot unmarshal number 1 into profile field Profile.service_name of type string"},
         Case{"SyntaxErrorWinsOverTypeFailure", R"({"service_name": 1, "org_name": x})",
              "json: line 1, column 33: invalid character 'x' looking for beginning of value"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, JsonFails,
@@ -132,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LiteralAfterKey", "{\"a\" null}", "json: line 1, column 6: invalid character 'n' after object key"},
         Case{"ColonInArray", "[1:2]", "json: line 1, column 3: invalid character ':' after array element"},
         Case{"StrayByteAfterValue", "{} \xC3\xA9", "json: line 1, column 4: invalid character U+00E9 after top-level value"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // Where the reader stops decides the wording: after a whole token out of place, or on a byte
 // that broke off the token it was in.
 TEST(JsonTokens, EndsWholeToken) {
-  struct Case {
+  struct TokenCase {
     std::string input;
     size_t end;
     bool whole;

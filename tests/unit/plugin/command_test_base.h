@@ -1,10 +1,12 @@
 // A fixture for command-group tests: a command object with a complete login context, a fake
-// service, string streams, and input files that are removed after the test.
+// service, string streams, and input files in a temporary directory removed after the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,7 +36,7 @@ class CommandTest : public ::testing::Test {
     cmd.OrgId = "org-guid";
   }
   void TearDown() override {
-    for (const auto& path : files) std::remove(path.c_str());
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // Calls a group handler with "kx", `group` and `words` as the argument list.
@@ -45,11 +47,16 @@ class CommandTest : public ::testing::Test {
     return (cmd.*handler)();
   }
 
-  // A file in the working directory, removed after the test.
+  // A file in this test's own temporary directory, made on first use.
   std::string File(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-    files.push_back(name);
-    return name;
+    if (dir.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "kx-command-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+      dir = pattern;
+    }
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
   }
 
   std::ostringstream out, err;
@@ -57,7 +64,7 @@ class CommandTest : public ::testing::Test {
   FakeCli cli;
   FakeSender sender;
   kx::KestrixCmd cmd{console, sender};
-  std::vector<std::string> files;
+  std::string dir;
 };
 
 }  // namespace kxtest
