@@ -16,22 +16,22 @@ namespace {
 
 class Host : public host::CliConnection {
  public:
-  kx::Result<bool> SetPluginMetadata(const host::PluginMetadata&) override { return true; }
-  kx::Result<std::string> ApiEndpoint() override { return std::string("https://api.bench.test"); }
-  kx::Result<bool> IsLoggedIn() override { return true; }
-  kx::Result<host::Org> GetCurrentOrg() override { return host::Org{"org", "org"}; }
-  kx::Result<host::Space> GetCurrentSpace() override { return host::Space{"space", "space"}; }
-  kx::Result<std::string> AccessToken() override { return std::string("token"); }
-  kx::Result<host::Space> GetSpace(const std::string& name) override {
+  common::Result<bool> SetPluginMetadata(const host::PluginMetadata&) override { return true; }
+  common::Result<std::string> ApiEndpoint() override { return std::string("https://api.bench.test"); }
+  common::Result<bool> IsLoggedIn() override { return true; }
+  common::Result<host::Org> GetCurrentOrg() override { return host::Org{"org", "org"}; }
+  common::Result<host::Space> GetCurrentSpace() override { return host::Space{"space", "space"}; }
+  common::Result<std::string> AccessToken() override { return std::string("token"); }
+  common::Result<host::Space> GetSpace(const std::string& name) override {
     return host::Space{"space", name};
   }
 };
 
-class Service : public kx::HttpSender {
+class Service : public plugin::HttpSender {
  public:
   std::string body;
-  kx::Result<kx::HttpResponse> Send(const kx::HttpRequest&) override {
-    return kx::HttpResponse{200, std::move(body)};
+  common::Result<plugin::HttpResponse> Send(const plugin::HttpRequest&) override {
+    return plugin::HttpResponse{200, std::move(body)};
   }
 };
 
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
   service.body.assign(std::istreambuf_iterator<char>(file), {});
   Sink sink;
   std::ostream out(&sink);
-  kx::Console console(out, std::cerr, false);
-  kx::KestrixCmd cmd(console, service);
+  plugin::Console console(out, std::cerr, false);
+  plugin::KestrixCmd cmd(console, service);
   Host host;
   std::vector<std::string> args = {"kx", "profile", "list"};
   if (which == "show") args = {"kx", "profile", "show", "x"};

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  kx::Result<kx::profile::Document> doc = [&] {
+  common::Result<profile::Document> doc = [&] {
     std::string bytes;
     {
       // One read into a buffer of the file's size, as profile validate reads.
@@ -26,19 +26,19 @@ int main(int argc, char** argv) {
       in.seekg(0);
       in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    return kx::profile::ReadYaml(std::move(bytes));  // the document keeps them, as in validate
+    return profile::ReadYaml(std::move(bytes));  // the document keeps them, as in validate
   }();
   if (!doc) {
     std::fprintf(stderr, "%s\n", doc.error().text.c_str());
     return 1;
   }
-  if (kx::Status invalid = kx::profile::Validate(*doc)) {
+  if (common::Status invalid = profile::Validate(*doc)) {
     std::fprintf(stderr, "%s\n", invalid->text.c_str());
     return 1;
   }
   std::FILE* out = std::fopen(argv[2], "wb");
   if (!out) return 1;
-  kx::profile::WriteJson(*doc, [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
+  profile::WriteJson(*doc, [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
   std::fclose(out);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};

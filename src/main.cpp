@@ -15,16 +15,16 @@
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no socket takes the place of a closed stdout.
-  kx::ReserveStandardDescriptors();
+  plugin::ReserveStandardDescriptors();
   // A closed pipe on stdout must end in a write error, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
-  kx::FdOutput stdout_buffer(STDOUT_FILENO);
+  plugin::FdOutput stdout_buffer(STDOUT_FILENO);
   std::ostream out(&stdout_buffer);
-  kx::Console console(out, std::cerr, kx::Console::ColorFromEnvironment(),
-                      kx::Console::StdoutIsTerminal());
-  kx::CurlSender sender;
-  kx::KestrixCmd cmd(console, sender);
+  plugin::Console console(out, std::cerr, plugin::Console::ColorFromEnvironment(),
+                      plugin::Console::StdoutIsTerminal());
+  plugin::CurlSender sender;
+  plugin::KestrixCmd cmd(console, sender);
   int status = host::Start(args, cmd, out);
   out.flush();
   // Output that never arrived is a failure, whatever the command itself made of it.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace kx {
+namespace common {
 
 inline std::string ErrnoText(int error) {
   std::string text = std::strerror(error);
@@ -17,4 +17,4 @@ inline std::string ErrnoText(int error) {
   return text;
 }
 
-}  // namespace kx
+}  // namespace common

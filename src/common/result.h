@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace kx {
+namespace common {
 
 struct Error {
   // The whole message the user sees.
@@ -47,4 +47,4 @@ class Result {
   std::variant<T, Error> v_;
 };
 
-}  // namespace kx
+}  // namespace common

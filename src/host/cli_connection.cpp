@@ -9,11 +9,11 @@ namespace {
 
 // A reply of the wrong shape is reported with the call it answered.
 template <class T>
-kx::Result<T> Shaped(const std::string& method, const kx::Result<gob::Value>& reply,
-                     kx::Result<T> (*convert)(const gob::Value&)) {
+common::Result<T> Shaped(const std::string& method, const common::Result<gob::Value>& reply,
+                     common::Result<T> (*convert)(const gob::Value&)) {
   if (!reply) return reply.error();
   auto value = convert(*reply);
-  if (!value) return kx::Error{"cf host call " + method + ": " + value.error().text};
+  if (!value) return common::Error{"cf host call " + method + ": " + value.error().text};
   return value;
 }
 
@@ -23,47 +23,47 @@ RpcCliConnection::RpcCliConnection(uint16_t port) : rpc_(std::make_unique<RpcCli
 
 RpcCliConnection::~RpcCliConnection() = default;
 
-kx::Result<bool> RpcCliConnection::SetPluginMetadata(const PluginMetadata& metadata) {
+common::Result<bool> RpcCliConnection::SetPluginMetadata(const PluginMetadata& metadata) {
   const std::string method = "CliRpcCmd.SetPluginMetadata";
   auto reply = rpc_->Call(method, records::PluginMetadataType(), records::MetadataValue(metadata));
   return Shaped<bool>(method, reply, records::BoolReply);
 }
 
-kx::Result<std::string> RpcCliConnection::ApiEndpoint() {
+common::Result<std::string> RpcCliConnection::ApiEndpoint() {
   const std::string method = "CliRpcCmd.ApiEndpoint";
   return Shaped<std::string>(method, rpc_->Call(method, gob::StringType(), gob::Value::String("")),
                              records::StringReply);
 }
 
-kx::Result<bool> RpcCliConnection::IsLoggedIn() {
+common::Result<bool> RpcCliConnection::IsLoggedIn() {
   const std::string method = "CliRpcCmd.IsLoggedIn";
   return Shaped<bool>(method, rpc_->Call(method, gob::StringType(), gob::Value::String("")), records::BoolReply);
 }
 
-kx::Result<Org> RpcCliConnection::GetCurrentOrg() {
+common::Result<Org> RpcCliConnection::GetCurrentOrg() {
   const std::string method = "CliRpcCmd.GetCurrentOrg";
   return Shaped<Org>(method, rpc_->Call(method, gob::StringType(), gob::Value::String("")), records::OrgReply);
 }
 
-kx::Result<Space> RpcCliConnection::GetCurrentSpace() {
+common::Result<Space> RpcCliConnection::GetCurrentSpace() {
   const std::string method = "CliRpcCmd.GetCurrentSpace";
   return Shaped<Space>(method, rpc_->Call(method, gob::StringType(), gob::Value::String("")),
                        records::SpaceReply);
 }
 
-kx::Result<std::string> RpcCliConnection::AccessToken() {
+common::Result<std::string> RpcCliConnection::AccessToken() {
   const std::string method = "CliRpcCmd.AccessToken";
   return Shaped<std::string>(method, rpc_->Call(method, gob::StringType(), gob::Value::String("")),
                              records::StringReply);
 }
 
-kx::Result<Space> RpcCliConnection::GetSpace(const std::string& name) {
+common::Result<Space> RpcCliConnection::GetSpace(const std::string& name) {
   const std::string method = "CliRpcCmd.GetSpace";
   return Shaped<Space>(method, rpc_->Call(method, gob::StringType(), gob::Value::String(name)),
                        records::GetSpaceReply);
 }
 
-kx::Result<bool> RpcCliConnection::IsMinCliVersion(const std::string& version) {
+common::Result<bool> RpcCliConnection::IsMinCliVersion(const std::string& version) {
   const std::string method = "CliRpcCmd.IsMinCliVersion";
   return Shaped<bool>(method, rpc_->Call(method, gob::StringType(), gob::Value::String(version)),
                       records::BoolReply);

@@ -52,14 +52,14 @@ class CliConnection {
  public:
   virtual ~CliConnection() = default;
 
-  virtual kx::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) = 0;
-  virtual kx::Result<std::string> ApiEndpoint() = 0;
-  virtual kx::Result<bool> IsLoggedIn() = 0;
-  virtual kx::Result<Org> GetCurrentOrg() = 0;
-  virtual kx::Result<Space> GetCurrentSpace() = 0;
-  virtual kx::Result<std::string> AccessToken() = 0;
+  virtual common::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) = 0;
+  virtual common::Result<std::string> ApiEndpoint() = 0;
+  virtual common::Result<bool> IsLoggedIn() = 0;
+  virtual common::Result<Org> GetCurrentOrg() = 0;
+  virtual common::Result<Space> GetCurrentSpace() = 0;
+  virtual common::Result<std::string> AccessToken() = 0;
   // The host's space lookup by name; fails when the host knows no such space.
-  virtual kx::Result<Space> GetSpace(const std::string& name) = 0;
+  virtual common::Result<Space> GetSpace(const std::string& name) = 0;
 };
 
 class RpcClient;
@@ -70,15 +70,15 @@ class RpcCliConnection : public CliConnection {
   explicit RpcCliConnection(uint16_t port);
   ~RpcCliConnection() override;
 
-  kx::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) override;
-  kx::Result<std::string> ApiEndpoint() override;
-  kx::Result<bool> IsLoggedIn() override;
-  kx::Result<Org> GetCurrentOrg() override;
-  kx::Result<Space> GetCurrentSpace() override;
-  kx::Result<std::string> AccessToken() override;
-  kx::Result<Space> GetSpace(const std::string& name) override;
+  common::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) override;
+  common::Result<std::string> ApiEndpoint() override;
+  common::Result<bool> IsLoggedIn() override;
+  common::Result<Org> GetCurrentOrg() override;
+  common::Result<Space> GetCurrentSpace() override;
+  common::Result<std::string> AccessToken() override;
+  common::Result<Space> GetSpace(const std::string& name) override;
   // Whether the host is at least version "M.m.b".
-  kx::Result<bool> IsMinCliVersion(const std::string& version);
+  common::Result<bool> IsMinCliVersion(const std::string& version);
 
  private:
   std::unique_ptr<RpcClient> rpc_;

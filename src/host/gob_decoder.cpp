@@ -36,14 +36,14 @@ double FloatFromWire(uint64_t u) {
 
 }  // namespace
 
-kx::Result<size_t> StringSource::Read(char* buffer, size_t size) {
+common::Result<size_t> StringSource::Read(char* buffer, size_t size) {
   size_t n = std::min(size, data_.size());
   std::memcpy(buffer, data_.data(), n);
   data_.remove_prefix(n);
   return n;
 }
 
-kx::Result<Value> Decoder::Decode() {
+common::Result<Value> Decoder::Decode() {
   // The limits keep what a value takes in proportion to its bytes, but the memory may still
   // run out; that is an error like any other.
   try {
@@ -55,7 +55,7 @@ kx::Result<Value> Decoder::Decode() {
   }
 }
 
-kx::Result<Value> Decoder::DecodeValue() {
+common::Result<Value> Decoder::DecodeValue() {
   at_end_ = false;
   values_ = 0;
   memory_ = 0;
@@ -73,7 +73,7 @@ kx::Result<Value> Decoder::DecodeValue() {
   return value;
 }
 
-kx::Status Decoder::Charge(size_t bytes) {
+common::Status Decoder::Charge(size_t bytes) {
   memory_ += bytes;
   size_t budget = std::numeric_limits<size_t>::max();
   if (limits_.memory_per_byte == 0 || stream_bytes_ <= (budget - limits_.memory_base) / limits_.memory_per_byte) {
@@ -87,7 +87,7 @@ kx::Status Decoder::Charge(size_t bytes) {
 }
 
 template <class T>
-kx::Status Decoder::Reserve(std::vector<T>& list, size_t count) {
+common::Status Decoder::Reserve(std::vector<T>& list, size_t count) {
   if (count <= list.capacity() - list.size()) return std::nullopt;
   const size_t wanted = list.size() + count;
   if (auto s = Charge((wanted - list.capacity()) * sizeof(T))) return s;
@@ -96,12 +96,12 @@ kx::Status Decoder::Reserve(std::vector<T>& list, size_t count) {
 }
 
 template <class T>
-kx::Status Decoder::Grow(std::vector<T>& list) {
+common::Status Decoder::Grow(std::vector<T>& list) {
   if (list.size() < list.capacity()) return std::nullopt;
   return Reserve(list, std::max<size_t>(list.size(), 4));
 }
 
-kx::Status Decoder::ReadFromSource(char* buffer, size_t size, bool& clean_end) {
+common::Status Decoder::ReadFromSource(char* buffer, size_t size, bool& clean_end) {
   size_t done = 0;
   while (done < size) {
     auto n = source_.Read(buffer + done, size - done);
@@ -119,7 +119,7 @@ kx::Status Decoder::ReadFromSource(char* buffer, size_t size, bool& clean_end) {
   return std::nullopt;
 }
 
-kx::Status Decoder::ReceiveMessage(bool& clean_end) {
+common::Status Decoder::ReceiveMessage(bool& clean_end) {
   clean_end = false;
   unsigned char first = 0;
   bool at_start = false;
@@ -158,7 +158,7 @@ kx::Status Decoder::ReceiveMessage(bool& clean_end) {
   return std::nullopt;
 }
 
-kx::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
+common::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
   bool first = true;
   for (;;) {
     if (Remaining() == 0) {
@@ -193,7 +193,7 @@ kx::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
   }
 }
 
-kx::Result<Value> Decoder::TopValue(int32_t id, int depth) {
+common::Result<Value> Decoder::TopValue(int32_t id, int depth) {
   if (auto s = CheckTypeKnown(id)) return *s;
   const TypeDef* def = Find(id);
   if (def && def->shape == TypeDef::Shape::Struct) return StructValue(*def, depth);
@@ -204,7 +204,7 @@ kx::Result<Value> Decoder::TopValue(int32_t id, int depth) {
   return FieldValue(id, depth);
 }
 
-kx::Result<Value> Decoder::FieldValue(int32_t id, int depth) {
+common::Result<Value> Decoder::FieldValue(int32_t id, int depth) {
   if (depth > limits_.max_depth) {
     return GobError("values nested more than " + std::to_string(limits_.max_depth) + " deep");
   }
@@ -279,7 +279,7 @@ kx::Result<Value> Decoder::FieldValue(int32_t id, int depth) {
   return GobError("unknown type id " + std::to_string(id));
 }
 
-kx::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
+common::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
   if (depth > limits_.max_depth) {
     return GobError("values nested more than " + std::to_string(limits_.max_depth) + " deep");
   }
@@ -306,7 +306,7 @@ kx::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
   return v;
 }
 
-kx::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
+common::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
   auto n = Uint();
   if (!n) return n.error();
   Value v;
@@ -332,7 +332,7 @@ kx::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
   return v;
 }
 
-kx::Result<Value> Decoder::MapValue(const TypeDef& type, int depth) {
+common::Result<Value> Decoder::MapValue(const TypeDef& type, int depth) {
   auto n = Uint();
   if (!n) return n.error();
   Value v;
@@ -356,7 +356,7 @@ kx::Result<Value> Decoder::MapValue(const TypeDef& type, int depth) {
   return v;
 }
 
-kx::Result<Value> Decoder::InterfaceValue(int depth) {
+common::Result<Value> Decoder::InterfaceValue(int depth) {
   auto n = Uint();
   if (!n) return n.error();
   if (*n == 0) return Value{};  // nil
@@ -383,7 +383,7 @@ kx::Result<Value> Decoder::InterfaceValue(int depth) {
   return v;
 }
 
-kx::Result<uint64_t> Decoder::Uint() {
+common::Result<uint64_t> Decoder::Uint() {
   if (Remaining() == 0) return GobError("message ends in the middle of a value");
   auto b = static_cast<unsigned char>(buf_[pos_++]);
   if (b <= 0x7f) return static_cast<uint64_t>(b);
@@ -395,7 +395,7 @@ kx::Result<uint64_t> Decoder::Uint() {
   return x;
 }
 
-kx::Result<int64_t> Decoder::Int() {
+common::Result<int64_t> Decoder::Int() {
   auto u = Uint();
   if (!u) return u.error();
   // Bit 0 says whether the rest is complemented.
@@ -403,7 +403,7 @@ kx::Result<int64_t> Decoder::Int() {
   return static_cast<int64_t>(*u >> 1);
 }
 
-kx::Result<std::string> Decoder::Counted(const char* what) {
+common::Result<std::string> Decoder::Counted(const char* what) {
   auto n = Uint();
   if (!n) return n.error();
   if (*n > Remaining()) {

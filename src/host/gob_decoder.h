@@ -21,14 +21,14 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   // Reads up to `size` bytes; 0 means the end of the data.
-  virtual kx::Result<size_t> Read(char* buffer, size_t size) = 0;
+  virtual common::Result<size_t> Read(char* buffer, size_t size) = 0;
 };
 
 // A source over bytes held in memory.
 class StringSource : public ByteSource {
  public:
   explicit StringSource(std::string_view data) : data_(data) {}
-  kx::Result<size_t> Read(char* buffer, size_t size) override;
+  common::Result<size_t> Read(char* buffer, size_t size) override;
 
  private:
   std::string_view data_;
@@ -54,7 +54,7 @@ class Decoder {
   explicit Decoder(ByteSource& source, Limits limits = {});
 
   // Reads the next value, with the type definitions that precede it.
-  kx::Result<Value> Decode();
+  common::Result<Value> Decode();
 
   // True when the last Decode failed because the stream ended cleanly before a value began.
   bool AtEnd() const { return at_end_; }
@@ -72,36 +72,36 @@ class Decoder {
     std::vector<std::pair<SharedName, int32_t>> fields;
   };
 
-  kx::Status ReceiveMessage(bool& clean_end);
-  kx::Status ReadFromSource(char* buffer, size_t size, bool& clean_end);
-  kx::Result<int32_t> TypeSequence(bool in_interface);
-  kx::Status ReceiveType(int64_t id);
-  kx::Result<TypeDef> TypeFromWire(const Value& wire, int64_t id);
-  kx::Status CheckTypeKnown(int32_t id);
+  common::Status ReceiveMessage(bool& clean_end);
+  common::Status ReadFromSource(char* buffer, size_t size, bool& clean_end);
+  common::Result<int32_t> TypeSequence(bool in_interface);
+  common::Status ReceiveType(int64_t id);
+  common::Result<TypeDef> TypeFromWire(const Value& wire, int64_t id);
+  common::Status CheckTypeKnown(int32_t id);
   const TypeDef* Find(int32_t id) const;
   // The type's name for error texts; types need not have one.
   static std::string Label(const TypeDef& type);
 
-  kx::Result<Value> TopValue(int32_t id, int depth);
-  kx::Result<Value> FieldValue(int32_t id, int depth);
-  kx::Result<Value> StructValue(const TypeDef& type, int depth);
-  kx::Result<Value> ListValue(const TypeDef& type, int depth);
-  kx::Result<Value> MapValue(const TypeDef& type, int depth);
-  kx::Result<Value> InterfaceValue(int depth);
-  kx::Result<Value> DecodeValue();
+  common::Result<Value> TopValue(int32_t id, int depth);
+  common::Result<Value> FieldValue(int32_t id, int depth);
+  common::Result<Value> StructValue(const TypeDef& type, int depth);
+  common::Result<Value> ListValue(const TypeDef& type, int depth);
+  common::Result<Value> MapValue(const TypeDef& type, int depth);
+  common::Result<Value> InterfaceValue(int depth);
+  common::Result<Value> DecodeValue();
 
   // Counts memory a value takes against the limit.
-  kx::Status Charge(size_t bytes);
+  common::Status Charge(size_t bytes);
   // Room for `count` more entries, charged before it is taken.
   template <class T>
-  kx::Status Reserve(std::vector<T>& list, size_t count);
+  common::Status Reserve(std::vector<T>& list, size_t count);
   // Room for one more entry, growing by doubling as entries actually arrive.
   template <class T>
-  kx::Status Grow(std::vector<T>& list);
+  common::Status Grow(std::vector<T>& list);
 
-  kx::Result<uint64_t> Uint();
-  kx::Result<int64_t> Int();
-  kx::Result<std::string> Counted(const char* what);
+  common::Result<uint64_t> Uint();
+  common::Result<int64_t> Int();
+  common::Result<std::string> Counted(const char* what);
   size_t Remaining() const { return buf_.size() - pos_; }
 
   ByteSource& source_;

@@ -47,7 +47,7 @@ Decoder::Decoder(ByteSource& source, Limits limits) : source_(source), limits_(l
   structure(wire::kGobEncoderType, "gobEncoderType", {{"CommonType", wire::kCommonType}});
 }
 
-kx::Status Decoder::ReceiveType(int64_t id) {
+common::Status Decoder::ReceiveType(int64_t id) {
   if (id < wire::kFirstUserId) {
     return GobError("type id " + std::to_string(id) + " is reserved and cannot be defined");
   }
@@ -78,7 +78,7 @@ std::string CommonName(const Value& v) {
 
 }  // namespace
 
-kx::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int64_t id) {
+common::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int64_t id) {
   const std::string where = "type definition for id " + std::to_string(id);
   if (wire_value.items.empty()) return GobError(where + " describes no type");
   if (wire_value.items.size() > 1) return GobError(where + " describes more than one type");
@@ -87,13 +87,13 @@ kx::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, int6
   TypeDef def;
   def.id = static_cast<int32_t>(id);
   def.name = CommonName(desc);
-  auto type_id = [&](std::string_view field, int32_t& out) -> kx::Status {
+  auto type_id = [&](std::string_view field, int32_t& out) -> common::Status {
     int64_t v = IntField(desc, field);
     if (!FitsTypeId(v)) return GobError(where + " names type id " + std::to_string(v));
     out = static_cast<int32_t>(v);
     return std::nullopt;
   };
-  kx::Status status;
+  common::Status status;
   if (which == "ArrayT") {
     def.shape = TypeDef::Shape::Array;
     status = type_id("Elem", def.elem);
@@ -136,7 +136,7 @@ const Decoder::TypeDef* Decoder::Find(int32_t id) const {
   return it == types_.end() ? nullptr : &it->second;
 }
 
-kx::Status Decoder::CheckTypeKnown(int32_t id) {
+common::Status Decoder::CheckTypeKnown(int32_t id) {
   // Every type a value may reach must be defined before the value; a type may refer to
   // itself, so this walk keeps a seen set instead of recursing.
   std::vector<int32_t> todo{id};

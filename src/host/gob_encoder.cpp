@@ -69,7 +69,7 @@ void Frame(std::string& out, const std::string& message) {
   out += message;
 }
 
-kx::Error EncodeError(const std::string& text) { return kx::Error{"gob: " + text}; }
+common::Error EncodeError(const std::string& text) { return common::Error{"gob: " + text}; }
 
 bool KindFits(const Type& t, Kind k) {
   switch (t.shape) {
@@ -103,14 +103,14 @@ bool OmittedInStruct(const Value& v) {
 
 class ValueWriter {
  public:
-  kx::Status Top(const Type& t, const Value& v, std::string& out) {
+  common::Status Top(const Type& t, const Value& v, std::string& out) {
     if (t.shape == Type::Shape::Struct) return Struct(t, v, out);
     PutUint(out, 0);  // a lone value is field 0 of an imaginary struct
     return Field(t, v, out);
   }
 
  private:
-  kx::Status Field(const Type& t, const Value& v, std::string& out) {
+  common::Status Field(const Type& t, const Value& v, std::string& out) {
     if (!KindFits(t, v.kind)) {
       return EncodeError("cannot send " + KindWithArticle(v.kind) + " as " + t.name);
     }
@@ -139,7 +139,7 @@ class ValueWriter {
     return std::nullopt;
   }
 
-  kx::Status Struct(const Type& t, const Value& v, std::string& out) {
+  common::Status Struct(const Type& t, const Value& v, std::string& out) {
     if (v.kind != Kind::Struct) {
       return EncodeError("cannot send " + KindWithArticle(v.kind) + " as " + t.name);
     }
@@ -319,7 +319,7 @@ void Encoder::WireTypeMessage(const Type& type, std::string& out) {
   Frame(out, m);
 }
 
-kx::Status Encoder::Encode(const TypePtr& type, const Value& value, std::string& out) {
+common::Status Encoder::Encode(const TypePtr& type, const Value& value, std::string& out) {
   if (!type) return EncodeError("no type given");
   std::string defs;
   auto sent_before = sent_;

@@ -43,7 +43,7 @@ TypePtr MapType(std::string name, TypePtr key, TypePtr elem);
 class Encoder {
  public:
   // Appends to `out` the messages that define types not yet sent, then the value's message.
-  kx::Status Encode(const TypePtr& type, const Value& value, std::string& out);
+  common::Status Encode(const TypePtr& type, const Value& value, std::string& out);
 
  private:
   int32_t IdOf(const Type& type);

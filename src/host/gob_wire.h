@@ -38,6 +38,6 @@ enum WireTypeField { kArrayT, kSliceT, kStructT, kMapT, kGobEncoderT, kBinaryMar
 
 inline bool FitsTypeId(int64_t id) { return id >= 0 && id <= std::numeric_limits<int32_t>::max(); }
 
-inline kx::Error GobError(const std::string& text) { return kx::Error{"gob: " + text}; }
+inline common::Error GobError(const std::string& text) { return common::Error{"gob: " + text}; }
 
 }  // namespace host::gob::wire

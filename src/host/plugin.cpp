@@ -26,8 +26,8 @@ std::optional<uint16_t> ParsePort(const std::string& text) {
 }
 
 // The host may still be getting its service ready when it starts us, so try a few times.
-kx::Status CheckPort(uint16_t port) {
-  kx::Status last;
+common::Status CheckPort(uint16_t port) {
+  common::Status last;
   for (int attempt = 0; attempt < kPortTries; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kPortPause);
     auto socket = Socket::Connect(port, kPortTimeout);

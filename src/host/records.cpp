@@ -7,16 +7,16 @@ namespace {
 using gob::Kind;
 using gob::Value;
 
-kx::Error Unexpected(const Value& reply, Kind wanted) {
-  return kx::Error{"the host answered with " + gob::KindWithArticle(reply.kind) + " where " +
+common::Error Unexpected(const Value& reply, Kind wanted) {
+  return common::Error{"the host answered with " + gob::KindWithArticle(reply.kind) + " where " +
                    gob::KindWithArticle(wanted) + " was expected"};
 }
 
 // A struct field that gob may have left out (zero values are not sent).
-kx::Result<const Value*> Member(const Value& record, const char* name, Kind kind) {
+common::Result<const Value*> Member(const Value& record, const char* name, Kind kind) {
   const Value* f = record.Field(name);
   if (f && f->kind != kind) {
-    return kx::Error{"the host's answer has " + gob::KindWithArticle(f->kind) + " in field " + name + " where " +
+    return common::Error{"the host's answer has " + gob::KindWithArticle(f->kind) + " in field " + name + " where " +
                      gob::KindWithArticle(kind) + " was expected"};
   }
   return f;
@@ -24,7 +24,7 @@ kx::Result<const Value*> Member(const Value& record, const char* name, Kind kind
 
 // Guid and Name of the struct embedded under `embedded`.
 template <class Record>
-kx::Result<Record> GuidAndName(const Value& reply, const char* embedded) {
+common::Result<Record> GuidAndName(const Value& reply, const char* embedded) {
   if (reply.kind != Kind::Struct) return Unexpected(reply, Kind::Struct);
   auto inner = Member(reply, embedded, Kind::Struct);
   if (!inner) return inner.error();
@@ -87,20 +87,20 @@ Value MetadataValue(const PluginMetadata& metadata) {
   return out;
 }
 
-kx::Result<std::string> StringReply(const Value& reply) {
+common::Result<std::string> StringReply(const Value& reply) {
   if (reply.kind != Kind::String) return Unexpected(reply, Kind::String);
   return reply.bytes;
 }
 
-kx::Result<bool> BoolReply(const Value& reply) {
+common::Result<bool> BoolReply(const Value& reply) {
   if (reply.kind != Kind::Bool) return Unexpected(reply, Kind::Bool);
   return reply.boolean;
 }
 
-kx::Result<Org> OrgReply(const Value& reply) { return GuidAndName<Org>(reply, "OrganizationFields"); }
+common::Result<Org> OrgReply(const Value& reply) { return GuidAndName<Org>(reply, "OrganizationFields"); }
 
-kx::Result<Space> SpaceReply(const Value& reply) { return GuidAndName<Space>(reply, "SpaceFields"); }
+common::Result<Space> SpaceReply(const Value& reply) { return GuidAndName<Space>(reply, "SpaceFields"); }
 
-kx::Result<Space> GetSpaceReply(const Value& reply) { return GuidAndName<Space>(reply, "GetSpaces_Model"); }
+common::Result<Space> GetSpaceReply(const Value& reply) { return GuidAndName<Space>(reply, "GetSpaces_Model"); }
 
 }  // namespace host::records

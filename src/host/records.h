@@ -14,13 +14,13 @@ const gob::TypePtr& PluginMetadataType();
 gob::Value MetadataValue(const PluginMetadata& metadata);
 
 // Replies. A reply of another shape is an error whose text says what came instead.
-kx::Result<std::string> StringReply(const gob::Value& reply);
-kx::Result<bool> BoolReply(const gob::Value& reply);
+common::Result<std::string> StringReply(const gob::Value& reply);
+common::Result<bool> BoolReply(const gob::Value& reply);
 // Organization: the embedded OrganizationFields' Guid and Name.
-kx::Result<Org> OrgReply(const gob::Value& reply);
+common::Result<Org> OrgReply(const gob::Value& reply);
 // Space: the embedded SpaceFields' Guid and Name.
-kx::Result<Space> SpaceReply(const gob::Value& reply);
+common::Result<Space> SpaceReply(const gob::Value& reply);
 // GetSpace_Model: the embedded GetSpaces_Model's Guid and Name.
-kx::Result<Space> GetSpaceReply(const gob::Value& reply);
+common::Result<Space> GetSpaceReply(const gob::Value& reply);
 
 }  // namespace host::records

@@ -16,11 +16,11 @@ const gob::TypePtr& RequestType() {
 }
 
 // A string field of a header; gob leaves out empty strings.
-kx::Result<std::string> StringField(const gob::Value& v, const char* name) {
+common::Result<std::string> StringField(const gob::Value& v, const char* name) {
   const gob::Value* f = v.Field(name);
   if (!f) return std::string();
   if (f->kind != gob::Kind::String) {
-    return kx::Error{"the response header has " + gob::KindWithArticle(f->kind) + " in field " + name +
+    return common::Error{"the response header has " + gob::KindWithArticle(f->kind) + " in field " + name +
                      " where a string was expected"};
   }
   return f->bytes;
@@ -28,7 +28,7 @@ kx::Result<std::string> StringField(const gob::Value& v, const char* name) {
 
 }  // namespace
 
-kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, const gob::TypePtr& arg_type,
+common::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, const gob::TypePtr& arg_type,
                                       const gob::Value& arg) {
   std::string request;
   gob::Encoder encoder;
@@ -39,22 +39,22 @@ kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, c
   return request;
 }
 
-kx::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::TypePtr& arg_type,
+common::Result<gob::Value> RpcClient::Call(const std::string& method, const gob::TypePtr& arg_type,
                                        const gob::Value& arg) {
   // Nothing thrown may leave the host connection: memory that runs out is an error text.
   try {
     return Exchange(method, arg_type, arg);
   } catch (const std::bad_alloc&) {
-    return kx::Error{"cf host call " + method + ": out of memory"};
+    return common::Error{"cf host call " + method + ": out of memory"};
   } catch (const std::length_error&) {
-    return kx::Error{"cf host call " + method + ": out of memory"};
+    return common::Error{"cf host call " + method + ": out of memory"};
   }
 }
 
-kx::Result<gob::Value> RpcClient::Exchange(const std::string& method, const gob::TypePtr& arg_type,
+common::Result<gob::Value> RpcClient::Exchange(const std::string& method, const gob::TypePtr& arg_type,
                                            const gob::Value& arg) {
   const uint64_t seq = seq_++;
-  auto fail = [&](const std::string& detail) { return kx::Error{"cf host call " + method + ": " + detail}; };
+  auto fail = [&](const std::string& detail) { return common::Error{"cf host call " + method + ": " + detail}; };
 
   auto request = EncodeRequest(method, seq, arg_type, arg);
   if (!request) return fail(request.error().text);
@@ -93,7 +93,7 @@ kx::Result<gob::Value> RpcClient::Exchange(const std::string& method, const gob:
   if (!error) return fail(error.error().text);
 
   auto reply = decoder.Decode();
-  if (!error->empty()) return kx::Error{*error};  // the body is a placeholder, read only to drain it
+  if (!error->empty()) return common::Error{*error};  // the body is a placeholder, read only to drain it
   if (!reply) {
     if (decoder.AtEnd()) return fail("the host closed the connection before the reply");
     return fail("reading the reply: " + reply.error().text);

@@ -13,7 +13,7 @@ namespace host {
 
 // The bytes a net/rpc client sends for one call on a fresh connection: the request header
 // {ServiceMethod, Seq} and the argument, as one gob stream.
-kx::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, const gob::TypePtr& arg_type,
+common::Result<std::string> EncodeRequest(const std::string& method, uint64_t seq, const gob::TypePtr& arg_type,
                                       const gob::Value& arg);
 
 class RpcClient {
@@ -27,10 +27,10 @@ class RpcClient {
 
   // Calls `method` (e.g. "CliRpcCmd.ApiEndpoint") with the argument and returns the reply.
   // The host's own error text comes back unchanged as the error.
-  kx::Result<gob::Value> Call(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
+  common::Result<gob::Value> Call(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
 
  private:
-  kx::Result<gob::Value> Exchange(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
+  common::Result<gob::Value> Exchange(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
 
   uint16_t port_;
   std::chrono::milliseconds timeout_;

@@ -34,14 +34,14 @@ int AwaitReady(int fd, short events, std::chrono::steady_clock::time_point deadl
   }
 }
 
-std::string WaitText(int err) { return err == kDeadlinePassed ? "i/o timeout" : kx::ErrnoText(err); }
+std::string WaitText(int err) { return err == kDeadlinePassed ? "i/o timeout" : common::ErrnoText(err); }
 
 }  // namespace
 
-kx::Result<Socket> Socket::Connect(uint16_t port, std::chrono::milliseconds timeout) {
+common::Result<Socket> Socket::Connect(uint16_t port, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   std::string peer = "127.0.0.1:" + std::to_string(port);
-  auto fail = [&](const std::string& op, int err) { return kx::Error{"dial tcp " + peer + ": " + op + ": " + WaitText(err)}; };
+  auto fail = [&](const std::string& op, int err) { return common::Error{"dial tcp " + peer + ": " + op + ": " + WaitText(err)}; };
   // The socket stays non-blocking: every operation waits in poll, for the time left.
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail("socket", errno);
@@ -80,7 +80,7 @@ Socket::~Socket() {
   if (fd_ >= 0) close(fd_);
 }
 
-kx::Status Socket::SendAll(std::string_view data) {
+common::Status Socket::SendAll(std::string_view data) {
   while (!data.empty()) {
     ssize_t n = send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
@@ -88,14 +88,14 @@ kx::Status Socket::SendAll(std::string_view data) {
       int err = errno;
       if (err == EAGAIN || err == EWOULDBLOCK) err = AwaitReady(fd_, POLLOUT, deadline_);
       if (err == 0) continue;
-      return kx::Fail("write tcp " + peer_ + ": " + WaitText(err));
+      return common::Fail("write tcp " + peer_ + ": " + WaitText(err));
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
   return std::nullopt;
 }
 
-kx::Result<size_t> Socket::Receive(char* buffer, size_t size) {
+common::Result<size_t> Socket::Receive(char* buffer, size_t size) {
   for (;;) {
     ssize_t n = recv(fd_, buffer, size, MSG_DONTWAIT);
     if (n >= 0) return static_cast<size_t>(n);
@@ -103,14 +103,14 @@ kx::Result<size_t> Socket::Receive(char* buffer, size_t size) {
     int err = errno;
     if (err == EAGAIN || err == EWOULDBLOCK) err = AwaitReady(fd_, POLLIN, deadline_);
     if (err == 0) continue;
-    return kx::Error{"read tcp " + peer_ + ": " + WaitText(err)};
+    return common::Error{"read tcp " + peer_ + ": " + WaitText(err)};
   }
 }
 
-kx::Result<size_t> SocketSource::Read(char* buffer, size_t size) {
+common::Result<size_t> SocketSource::Read(char* buffer, size_t size) {
   if (size == 0) return size_t{0};
   if (begin_ == end_) {
-    kx::Result<size_t> got = socket_.Receive(buffer_, sizeof buffer_);
+    common::Result<size_t> got = socket_.Receive(buffer_, sizeof buffer_);
     if (!got) return got.error();
     begin_ = 0;
     end_ = *got;

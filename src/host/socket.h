@@ -18,7 +18,7 @@ class Socket {
  public:
   // Connects to 127.0.0.1:port. The time-out bounds the socket's whole use: connecting and
   // every later send and receive together. Error texts read like Go's ("dial tcp 127.0.0.1:PORT: ...").
-  static kx::Result<Socket> Connect(uint16_t port, std::chrono::milliseconds timeout);
+  static common::Result<Socket> Connect(uint16_t port, std::chrono::milliseconds timeout);
 
   Socket(Socket&& other) noexcept;
   Socket& operator=(Socket&& other) noexcept;
@@ -27,9 +27,9 @@ class Socket {
   ~Socket();
 
   // Sends every byte (never raises SIGPIPE).
-  kx::Status SendAll(std::string_view data);
+  common::Status SendAll(std::string_view data);
   // Reads what is there, up to `size` bytes; 0 at the end of the stream.
-  kx::Result<size_t> Receive(char* buffer, size_t size);
+  common::Result<size_t> Receive(char* buffer, size_t size);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -44,7 +44,7 @@ class Socket {
 class SocketSource : public gob::ByteSource {
  public:
   explicit SocketSource(Socket& socket) : socket_(socket) {}
-  kx::Result<size_t> Read(char* buffer, size_t size) override;
+  common::Result<size_t> Read(char* buffer, size_t size) override;
 
  private:
   Socket& socket_;

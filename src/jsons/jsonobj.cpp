@@ -5,7 +5,7 @@ namespace jsons {
 
 JsonValue::JsonValue(const JsonObj& obj) : JsonValue(obj.Map()) {}
 
-kx::Status JsonObj::Load(std::string_view text) {
+common::Status JsonObj::Load(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return jsons::Load(map_, text);
 }

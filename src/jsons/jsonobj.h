@@ -19,7 +19,7 @@ class JsonObj {
   // Loads `text` into the object (members replace those of the same name). An empty text
   // does nothing; invalid text, or text whose top level is not an object or null, is an error
   // and leaves the object unchanged.
-  kx::Status Load(std::string_view text);
+  common::Status Load(std::string_view text);
   // Compact JSON text, members sorted by name; "" when it cannot be written.
   std::string Dump() const;
   // Indented JSON text (two spaces); "" when it cannot be written.

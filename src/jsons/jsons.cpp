@@ -207,9 +207,9 @@ std::pair<ObjectPtr, bool> GetMap(const JsonValue& root, std::string_view path) 
 
 // ---- the replaceable operations ----
 
-std::function<kx::Result<std::string>(const JsonValue&)> Dump = dump;
-std::function<kx::Result<std::string>(const JsonValue&)> DumpIndent = dumpIndent;
-std::function<kx::Status(const ObjectPtr&, std::string_view)> Load = load;
+std::function<common::Result<std::string>(const JsonValue&)> Dump = dump;
+std::function<common::Result<std::string>(const JsonValue&)> DumpIndent = dumpIndent;
+std::function<common::Status(const ObjectPtr&, std::string_view)> Load = load;
 std::function<Found(const JsonValue&, std::string_view)> Get = get;
 std::function<Found(const JsonValue&, std::string_view, const JsonValue&)> Set = set;
 std::function<Found(const JsonValue&, std::string_view, const JsonValue&)> Put = put;

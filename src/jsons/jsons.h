@@ -107,13 +107,13 @@ std::pair<Elements, bool> GetSlice(const JsonValue& root, std::string_view path)
 std::pair<ObjectPtr, bool> GetMap(const JsonValue& root, std::string_view path);
 
 // The built-in operations.
-kx::Result<std::string> dump(const JsonValue& v);        // compact, members sorted by name
-kx::Result<std::string> dumpIndent(const JsonValue& v);  // two spaces per level
+common::Result<std::string> dump(const JsonValue& v);        // compact, members sorted by name
+common::Result<std::string> dumpIndent(const JsonValue& v);  // two spaces per level
 // Merges the top-level members of `text` into `target` (nothing stored when target is null);
 // the target is unchanged on any error. Strings holding invalid UTF-8 are read as Repaired
 // says. Values that would take more memory than LoadBudget allows are refused with an error
 // that IsTooLarge recognises, before they take it.
-kx::Status load(const ObjectPtr& target, std::string_view text);
+common::Status load(const ObjectPtr& target, std::string_view text);
 
 // The text as a lenient reader takes it, the way the host's own language reads JSON: each byte
 // of an invalid UTF-8 sequence becomes U+FFFD (EF BF BD), and each \u escape of an unpaired
@@ -125,7 +125,7 @@ std::optional<std::string> Repaired(std::string_view text);
 // a multiple of the size plus a floor for small texts, never more than a fixed ceiling.
 size_t LoadBudget(size_t size);
 // True for the error of a load refused by its memory budget.
-bool IsTooLarge(const kx::Error& error);
+bool IsTooLarge(const common::Error& error);
 Found get(const JsonValue& root, std::string_view path);
 Found set(const JsonValue& root, std::string_view path, const JsonValue& value);
 Found put(const JsonValue& root, std::string_view path, const JsonValue& value);
@@ -137,9 +137,9 @@ Found mapIndex(const Members& object, const std::string& name);
 void setMapIndex(Members& object, const std::string& name, const JsonValue& value);
 
 // The replaceable operations through which JsonObj works; each starts bound to its built-in.
-extern std::function<kx::Result<std::string>(const JsonValue&)> Dump;
-extern std::function<kx::Result<std::string>(const JsonValue&)> DumpIndent;
-extern std::function<kx::Status(const ObjectPtr&, std::string_view)> Load;
+extern std::function<common::Result<std::string>(const JsonValue&)> Dump;
+extern std::function<common::Result<std::string>(const JsonValue&)> DumpIndent;
+extern std::function<common::Status(const ObjectPtr&, std::string_view)> Load;
 extern std::function<Found(const JsonValue&, std::string_view)> Get;
 extern std::function<Found(const JsonValue&, std::string_view, const JsonValue&)> Set;
 extern std::function<Found(const JsonValue&, std::string_view, const JsonValue&)> Put;

@@ -153,9 +153,9 @@ long hex4(std::string_view text, size_t i) {
   return value;
 }
 
-kx::Result<std::string> writeText(const JsonValue& v, int indent) {
+common::Result<std::string> writeText(const JsonValue& v, int indent) {
   Writer writer(indent);
-  if (!writer.write(v, 0)) return kx::Error{"json: value cannot be written as JSON text"};
+  if (!writer.write(v, 0)) return common::Error{"json: value cannot be written as JSON text"};
   return std::move(writer.text());
 }
 
@@ -262,9 +262,9 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-kx::Result<std::string> dump(const JsonValue& v) { return writeText(v, 0); }
+common::Result<std::string> dump(const JsonValue& v) { return writeText(v, 0); }
 
-kx::Result<std::string> dumpIndent(const JsonValue& v) { return writeText(v, 2); }
+common::Result<std::string> dumpIndent(const JsonValue& v) { return writeText(v, 2); }
 
 size_t LoadBudget(size_t size) {
   constexpr size_t kFloor = size_t{16} << 20;
@@ -274,7 +274,7 @@ size_t LoadBudget(size_t size) {
   return kTimes * size + kFloor;
 }
 
-bool IsTooLarge(const kx::Error& error) { return error.text.starts_with(kTooLarge); }
+bool IsTooLarge(const common::Error& error) { return error.text.starts_with(kTooLarge); }
 
 std::optional<std::string> Repaired(std::string_view text) {
   std::string out;
@@ -326,7 +326,7 @@ std::optional<std::string> Repaired(std::string_view text) {
   return out;
 }
 
-kx::Status load(const ObjectPtr& target, std::string_view text) {
+common::Status load(const ObjectPtr& target, std::string_view text) {
   std::optional<std::string> repaired = Repaired(text);
   if (repaired) text = *repaired;
   Builder builder(LoadBudget(text.size()));
@@ -334,11 +334,11 @@ kx::Status load(const ObjectPtr& target, std::string_view text) {
   try {
     ok = nlohmann::json::sax_parse(text, &builder);
   } catch (const std::exception& e) {
-    return kx::Fail(std::string("json: ") + e.what());
+    return common::Fail(std::string("json: ") + e.what());
   }
-  if (!ok) return kx::Fail(builder.error.empty() ? "json: invalid text" : builder.error);
+  if (!ok) return common::Fail(builder.error.empty() ? "json: invalid text" : builder.error);
   if (builder.root.isNull()) return std::nullopt;
-  if (!isMap(builder.root)) return kx::Fail("json: the top level is not an object");
+  if (!isMap(builder.root)) return common::Fail("json: the top level is not an object");
   if (!target) return std::nullopt;
   for (const auto& [name, value] : *builder.root.object()) (*target)[name] = value;
   return std::nullopt;

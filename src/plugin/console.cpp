@@ -7,7 +7,7 @@
 
 #include "plugin/quote.h"
 
-namespace kx {
+namespace plugin {
 namespace {
 
 std::string Colored(bool color, const char* code, const std::string& text) {
@@ -36,4 +36,4 @@ std::string Console::Success(const std::string& text) const { return Colored(col
 std::string Console::Failure(const std::string& text) const { return Colored(color_, "31", text); }
 std::string Console::Warning(const std::string& text) const { return Colored(color_, "35", text); }
 
-}  // namespace kx
+}  // namespace plugin

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx {
+namespace plugin {
 
 class Console {
  public:
@@ -35,4 +35,4 @@ class Console {
   bool terminal_;
 };
 
-}  // namespace kx
+}  // namespace plugin

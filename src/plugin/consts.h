@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace kx {
+namespace plugin {
 
 inline constexpr std::string_view kPluginName = "Veltra-Kestrix";
 inline constexpr std::string_view kCommandHelpText =
@@ -82,4 +82,4 @@ inline constexpr std::string_view kTrailHelp =
     "\n"
     "Use \"cf kx trail help [subcommand]\" for more information about a subcommand.";
 
-}  // namespace kx
+}  // namespace plugin

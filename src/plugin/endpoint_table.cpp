@@ -5,7 +5,10 @@
 
 #include "plugin/endpoints.h"  // generated at configure time: the deployment's URLs
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Result;
 namespace {
 
 struct Row {
@@ -59,4 +62,4 @@ Result<std::string> ServiceURLFor(const std::string& api) {
   return std::string(kDefaultService);
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -5,7 +5,9 @@
 
 #include "common/result.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Result;
 
 // The service URL for the host's API endpoint: the first row whose endpoint equals `api`
 // byte for byte, else the production UK service. A non-empty KX_SERVICE_URL replaces the
@@ -13,4 +15,4 @@ namespace kx {
 // URL with a host name, else the error says so.
 Result<std::string> ServiceURLFor(const std::string& api);
 
-}  // namespace kx
+}  // namespace plugin

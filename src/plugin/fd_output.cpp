@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace kx {
+namespace plugin {
 
 FdOutput::FdOutput(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
@@ -67,4 +67,4 @@ void ReserveStandardDescriptors() {
   }
 }
 
-}  // namespace kx
+}  // namespace plugin

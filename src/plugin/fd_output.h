@@ -6,7 +6,7 @@
 #include <array>
 #include <streambuf>
 
-namespace kx {
+namespace plugin {
 
 class FdOutput : public std::streambuf {
  public:
@@ -38,4 +38,4 @@ class FdOutput : public std::streambuf {
 // descriptor still fails, as it would have on the closed one.
 void ReserveStandardDescriptors();
 
-}  // namespace kx
+}  // namespace plugin

@@ -14,7 +14,13 @@
 
 #include "common/errno_text.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Status;
+using common::Result;
+using common::Fail;
+using common::ErrnoText;
 namespace {
 
 Error FileError(const std::string& op, const std::string& path, int error) {
@@ -323,4 +329,4 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
   return std::nullopt;
 }
 
-}  // namespace kx
+}  // namespace plugin

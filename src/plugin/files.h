@@ -9,7 +9,10 @@
 
 #include "common/result.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Result;
 
 // The largest input file a command sends or reads.
 inline constexpr size_t kMaxFileBytes = size_t{1} << 30;
@@ -33,4 +36,4 @@ using ContentWriter = std::function<void(const PieceWriter&)>;
 // is left alone, and so is `keep` (the input that the content was made from).
 Status ReplaceFile(const std::string& path, const std::string& keep, const ContentWriter& content);
 
-}  // namespace kx
+}  // namespace plugin

@@ -5,7 +5,10 @@
 
 #include "plugin/quote.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Status;
 
 FlagSet::FlagSet(std::string name, std::ostream& err) : name_(std::move(name)), err_(err) {}
 
@@ -150,4 +153,4 @@ bool ParseInt64(const std::string& text, int64_t& value, std::string& reason) {
   return true;
 }
 
-}  // namespace kx
+}  // namespace plugin

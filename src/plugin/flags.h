@@ -8,7 +8,9 @@
 
 #include "common/result.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
 
 class FlagSet {
  public:
@@ -51,4 +53,4 @@ class FlagSet {
 // optional sign. On failure `reason` is "invalid syntax" or "value out of range".
 bool ParseInt64(const std::string& text, int64_t& value, std::string& reason);
 
-}  // namespace kx
+}  // namespace plugin

@@ -15,7 +15,10 @@
 #include "plugin/system_ca.h"
 #include "plugin/version.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Result;
 namespace {
 
 constexpr int kMaxRedirects = 10;
@@ -386,4 +389,4 @@ std::string PathSegment(const std::string& word) {
   return out;
 }
 
-}  // namespace kx
+}  // namespace plugin

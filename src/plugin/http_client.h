@@ -8,7 +8,9 @@
 
 #include "common/result.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Result;
 
 struct HttpRequest {
   std::string method;  // "GET", "POST", "PUT", "DELETE"
@@ -41,4 +43,4 @@ class CurlSender : public HttpSender {
 // which resource is addressed.
 std::string PathSegment(const std::string& word);
 
-}  // namespace kx
+}  // namespace plugin

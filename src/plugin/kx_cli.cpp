@@ -7,7 +7,11 @@
 #include "plugin/routes.h"
 #include "plugin/version.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Result;
+using common::Fail;
 namespace {
 
 // The groups in the order of the usage text; both routing and "cf kx help GROUP" read them.
@@ -121,4 +125,4 @@ Status KestrixCmd::HelpFunc() {
   return Fail(kUnknownHelp.With(args[2]));
 }
 
-}  // namespace kx
+}  // namespace plugin

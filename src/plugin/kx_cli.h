@@ -11,7 +11,10 @@
 #include "plugin/http_client.h"
 #include "plugin/console.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Result;
 
 class KestrixCmd : public host::Plugin {
  public:
@@ -76,4 +79,4 @@ class KestrixCmd : public host::Plugin {
   HttpSender& sender;
 };
 
-}  // namespace kx
+}  // namespace plugin

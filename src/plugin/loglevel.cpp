@@ -11,7 +11,11 @@
 #include "plugin/routes.h"
 #include "plugin/table.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Result;
+using common::Fail;
 namespace {
 
 constexpr Route kLoglevelRoutes[] = {
@@ -104,4 +108,4 @@ Status KestrixCmd::loglevel_show() {
   return table.Print(console.out, console.Terminal());
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx {
+namespace plugin {
 
 struct Phrase {
   std::string_view before;
@@ -16,4 +16,4 @@ struct Phrase {
   }
 };
 
-}  // namespace kx
+}  // namespace plugin

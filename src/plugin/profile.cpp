@@ -17,7 +17,11 @@
 #include "plugin/send_file.h"
 #include "plugin/table.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Status;
+using common::Result;
 namespace {
 
 constexpr Route kProfileRoutes[] = {
@@ -194,4 +198,4 @@ Status KestrixCmd::profile_show() {
   return table.Print(console.out, console.Terminal());
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace kx {
+namespace plugin {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -163,4 +163,4 @@ std::string Quote(const std::string& text) {
   return out;
 }
 
-}  // namespace kx
+}  // namespace plugin

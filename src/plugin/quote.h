@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx {
+namespace plugin {
 
 // The text in double quotes, with quotes, backslashes, control characters, invalid UTF-8
 // and invisible or direction-changing characters escaped (\n, \x1b, \u202e, ...), so that
@@ -20,4 +20,4 @@ void AppendTerminalSafe(std::string& out, std::string_view text);
 // The byte length of TerminalSafe(text), without building it.
 size_t TerminalSafeSize(std::string_view text);
 
-}  // namespace kx
+}  // namespace plugin

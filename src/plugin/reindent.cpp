@@ -9,7 +9,10 @@
 #include "jsons/jsons.h"
 #include "plugin/reindent.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Result;
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -109,4 +112,4 @@ Result<std::string> Reindent(const std::string& body, size_t limit) {
   return out;
 }
 
-}  // namespace kx
+}  // namespace plugin

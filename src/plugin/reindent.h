@@ -6,7 +6,9 @@
 
 #include "common/result.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Result;
 
 // Re-lays a JSON text token by token (two spaces per level), appending a line feed; a text
 // that is not valid JSON gives a single line feed. The indentation grows with the square of
@@ -15,4 +17,4 @@ namespace kx {
 inline constexpr size_t kReindentLimit = size_t{64} << 20;
 Result<std::string> Reindent(const std::string& body, size_t limit = kReindentLimit);
 
-}  // namespace kx
+}  // namespace plugin

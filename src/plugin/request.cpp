@@ -2,7 +2,11 @@
 
 #include "plugin/kx_cli.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Status;
+using common::Result;
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -45,4 +49,4 @@ Result<HttpResponse> KestrixCmd::doRequestOk(HttpRequest request) {
   return answer;
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -10,7 +10,10 @@
 #include "jsons/jsonobj.h"
 #include "plugin/http_client.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Result;
 
 // "Failed: " and the answer's body.
 Error AnswerFailure(const HttpResponse& response);
@@ -20,4 +23,4 @@ Error AnswerFailure(const HttpResponse& response);
 // reading may spend is an error.
 Result<jsons::JsonObj> ReadAnswer(const std::string& body);
 
-}  // namespace kx
+}  // namespace plugin

@@ -2,7 +2,10 @@
 
 #include "plugin/kx_cli.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Fail;
 namespace {
 
 template <class Entry>
@@ -47,4 +50,4 @@ Status GroupHelp(KestrixCmd& cmd, const Group& group) {
   return Fail(group.unknownHelp.With(cmd.args[3]));
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -8,7 +8,9 @@
 #include "common/result.h"
 #include "plugin/phrase.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
 
 class KestrixCmd;
 
@@ -51,4 +53,4 @@ Status RunGroup(KestrixCmd& cmd, const Group& group);
 // WORD, else the group's unknown-word error.
 Status GroupHelp(KestrixCmd& cmd, const Group& group);
 
-}  // namespace kx
+}  // namespace plugin

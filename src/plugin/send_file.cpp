@@ -6,7 +6,11 @@
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Result;
+using common::Fail;
 
 Status SendFile(KestrixCmd& cmd, const FileSend& send) {
   FlagSet flags(std::string(send.command), cmd.console.err);
@@ -27,4 +31,4 @@ Status SendFile(KestrixCmd& cmd, const FileSend& send) {
   return std::nullopt;
 }
 
-}  // namespace kx
+}  // namespace plugin

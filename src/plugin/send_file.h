@@ -7,7 +7,9 @@
 #include "common/result.h"
 #include "plugin/phrase.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
 
 class KestrixCmd;
 
@@ -24,4 +26,4 @@ struct FileSend {
 // when the service answers 200.
 Status SendFile(KestrixCmd& cmd, const FileSend& send);
 
-}  // namespace kx
+}  // namespace plugin

@@ -6,7 +6,11 @@
 #include "plugin/routes.h"
 #include "plugin/send_file.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Status;
+using common::Result;
 namespace {
 
 constexpr Route kSettingRoutes[] = {
@@ -143,4 +147,4 @@ Status KestrixCmd::setting_show() {
 
 Status KestrixCmd::setting_list() { return ShowJson(*this, AuthURL + "/v2/setting"); }
 
-}  // namespace kx
+}  // namespace plugin

@@ -6,7 +6,10 @@
 #include <array>
 #include <cctype>
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Result;
 namespace {
 
 // In order of preference; the first that exists wins.
@@ -67,4 +70,4 @@ Result<CaLocation> FindSystemCa(const std::string& root) {
       "or SSL_CERT_DIR to a directory of hashed certificates"};
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -6,7 +6,9 @@
 
 #include "common/result.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Result;
 
 struct CaLocation {
   std::string file;  // a PEM bundle, or empty
@@ -18,4 +20,4 @@ struct CaLocation {
 // that names SSL_CERT_FILE and SSL_CERT_DIR.
 Result<CaLocation> FindSystemCa(const std::string& root = "");
 
-}  // namespace kx
+}  // namespace plugin

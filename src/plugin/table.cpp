@@ -11,7 +11,10 @@
 
 #include "plugin/quote.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Error;
+using common::Status;
 
 namespace {
 
@@ -273,4 +276,4 @@ void Table::printRow(std::ostream& out, const Cells& row) const {
   out << line << '\n';
 }
 
-}  // namespace kx
+}  // namespace plugin

@@ -11,7 +11,9 @@
 #include "common/result.h"
 #include "jsons/jsons.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
 
 // The largest laid-out text a table prints; every line is padded to the widest cells, so the
 // output can grow far beyond the answer it came from.
@@ -69,4 +71,4 @@ std::string CellText(const jsons::JsonValue& value);
 // The same, appended to `out`.
 void AppendCellText(std::string& out, const jsons::JsonValue& value);
 
-}  // namespace kx
+}  // namespace plugin

@@ -4,7 +4,9 @@
 #include "plugin/routes.h"
 #include "plugin/send_file.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
 namespace {
 
 constexpr Route kTrailRoutes[] = {
@@ -49,4 +51,4 @@ Status KestrixCmd::trailHelpFunc() { return GroupHelp(*this, kTrailGroup); }
 
 Status KestrixCmd::trail_send() { return SendFile(*this, kSend); }
 
-}  // namespace kx
+}  // namespace plugin

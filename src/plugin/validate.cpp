@@ -9,7 +9,11 @@
 #include "plugin/kx_cli.h"
 #include "profile/document.h"
 
-namespace kx {
+namespace plugin {
+
+using common::Status;
+using common::Result;
+using common::Fail;
 namespace {
 
 constexpr char kFileUsage[] = "Specify the service profile yaml file('PATH/filename').";
@@ -57,4 +61,4 @@ Status KestrixCmd::profile_validate() {
   return std::nullopt;
 }
 
-}  // namespace kx
+}  // namespace plugin

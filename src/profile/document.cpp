@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 // Indices are 32-bit and kAbsent is reserved; a document that would outgrow them is refused.
@@ -75,4 +75,4 @@ bool Document::IsEmpty(Kind kind, Slot slot) const {
   return true;
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -11,7 +11,10 @@
 #include "common/result.h"
 #include "profile/schema.h"
 
-namespace kx::profile {
+namespace profile {
+
+using common::Status;
+using common::Result;
 
 // Marks an absent list or record.
 inline constexpr uint32_t kAbsent = 0xFFFFFFFFu;
@@ -84,4 +87,4 @@ void WriteJson(const Document& document, const std::function<void(std::string_vi
 // The indented JSON form as one text.
 std::string WriteJson(const Document& document);
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -10,7 +10,12 @@
 #include "profile/document.h"
 #include "profile/json_syntax.h"
 
-namespace kx::profile {
+namespace profile {
+
+using common::Error;
+using common::Status;
+using common::Result;
+using common::Fail;
 namespace {
 
 constexpr size_t kMaxDepth = 10000;
@@ -341,4 +346,4 @@ Result<Document> ReadJson(std::string_view bytes, const RecordType& root) {
   return doc;
 }
 
-}  // namespace kx::profile
+}  // namespace profile

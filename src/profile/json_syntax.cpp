@@ -6,7 +6,7 @@
 
 #include "profile/utf8.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -190,4 +190,4 @@ char PreviousSignificant(std::string_view input, size_t offset) {
   return 0;
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx::profile {
+namespace profile {
 
 // Where the parser stood when it met the offending character.
 enum class JsonContext {
@@ -44,4 +44,4 @@ bool EndsWholeJsonToken(std::string_view input, size_t end);
 // The last non-blank byte before `offset`, or 0 at the start.
 char PreviousSignificant(std::string_view input, size_t offset);
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -6,7 +6,7 @@
 #include "profile/document.h"
 #include "profile/utf8.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 // Bytes that are escaped, or start a multi-byte sequence that must be checked.
@@ -182,4 +182,4 @@ std::string WriteJson(const Document& document) {
   return text;
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace kx::profile {
+namespace profile {
 
 // Appends `text` as a JSON string: \" \\ \n \r \t; other controls and < > & as \u00xx;
 // U+2028 and U+2029 escaped; each byte that is not valid UTF-8 as \ufffd.
 void AppendJsonString(std::string& out, std::string_view text);
 
-}  // namespace kx::profile
+}  // namespace profile

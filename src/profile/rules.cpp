@@ -4,7 +4,7 @@
 
 #include "profile/urls.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 bool PassesWord(std::string_view word, Kind kind, Slot value, const Document& doc) {
@@ -81,4 +81,4 @@ bool IsUuid(std::string_view text) {
   return true;
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -7,7 +7,7 @@
 
 #include "profile/document.h"
 
-namespace kx::profile {
+namespace profile {
 
 // Whether `value`, of the given kind, passes a test word or group. A word that is unknown or
 // does not apply to the kind fails.
@@ -23,4 +23,4 @@ bool IsUuid(std::string_view text);
 // Takes the next comma-separated word off the front of `rules`.
 std::string_view NextRuleWord(std::string_view& rules);
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -1,6 +1,6 @@
 #include "profile/schema.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 // Most members share one key for YAML and JSON.
@@ -218,4 +218,4 @@ std::string TypeName(Kind kind, const RecordType* record) {
   return "";
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx::profile {
+namespace profile {
 
 // How a member holds its value.
 enum class Kind : uint8_t {
@@ -56,4 +56,4 @@ constexpr Kind EntryKind(Kind list) { return list == Kind::kTextList ? Kind::kTe
 // "[]string", "profile.Endpoint", "[]profile.Endpoint").
 std::string TypeName(Kind kind, const RecordType* record);
 
-}  // namespace kx::profile
+}  // namespace profile

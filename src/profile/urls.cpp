@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -91,4 +91,4 @@ bool IsUrl(std::string_view text) {
 
 bool IsUri(std::string_view text) { return ReadReference(text).has_value(); }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace kx::profile {
+namespace profile {
 
 // A reference with a scheme ("https://host/path", "mailto:x", "x:").
 bool IsUrl(std::string_view text);
@@ -12,4 +12,4 @@ bool IsUrl(std::string_view text);
 // A reference with or without a scheme ("/v2/items?x=1", "*", "https://host").
 bool IsUri(std::string_view text);
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kx::profile {
+namespace profile {
 
 // The code point of the valid UTF-8 sequence at s[i] with its length in `len`, or -1 (len 1)
 // for a byte that starts no valid sequence: overlong forms, surrogates and values above
@@ -39,4 +39,4 @@ inline long DecodeUtf8(std::string_view s, size_t i, size_t& len) {
   return cp;
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -6,7 +6,10 @@
 #include "profile/document.h"
 #include "profile/rules.h"
 
-namespace kx::profile {
+namespace profile {
+
+using common::Status;
+using common::Fail;
 namespace {
 
 class Walker {
@@ -126,4 +129,4 @@ class Walker {
 
 Status Validate(const Document& document) { return Walker(document).Run(); }
 
-}  // namespace kx::profile
+}  // namespace profile

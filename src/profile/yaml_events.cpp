@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kx::profile::yaml {
+namespace profile::yaml {
 namespace {
 
 std::string_view View(const yaml_char_t* text) {
@@ -331,4 +331,4 @@ void ReplaySource::Skip(const Event& start) {
   if (start.type == EventType::kSeqStart || start.type == EventType::kMapStart) next_ = rec_.End(start.index);
 }
 
-}  // namespace kx::profile::yaml
+}  // namespace profile::yaml

@@ -13,7 +13,7 @@
 
 #include "profile/document.h"
 
-namespace kx::profile::yaml {
+namespace profile::yaml {
 
 // Thrown inside the YAML reader to give up; ReadYaml turns it into the error it returns.
 struct Abort {
@@ -146,4 +146,4 @@ class ReplaySource : public Source {
   Limits& limits_;
 };
 
-}  // namespace kx::profile::yaml
+}  // namespace profile::yaml

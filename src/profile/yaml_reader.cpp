@@ -10,7 +10,10 @@
 #include "profile/yaml_events.h"
 #include "profile/yaml_scalar.h"
 
-namespace kx::profile {
+namespace profile {
+
+using common::Error;
+using common::Result;
 namespace {
 
 using yaml::Abort;
@@ -349,4 +352,4 @@ Result<Document> ReadYaml(std::string bytes, const RecordType& root) {
   return reader.Read();
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 constexpr std::string_view kStandardPrefix = "tag:yaml.org,2002:";
@@ -255,4 +255,4 @@ std::string_view ImplicitTag(ScalarType type) {
   }
 }
 
-}  // namespace kx::profile
+}  // namespace profile

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx::profile {
+namespace profile {
 
 enum class ScalarType : uint8_t { kNull, kBool, kInt, kFloat, kStr, kOther };
 
@@ -38,4 +38,4 @@ bool ParseYamlInt(std::string_view text, IntValue& value);
 // Reads any YAML 1.1 float form: decimal with exponent, base 60, .inf, -.Inf, .nan.
 bool ParseYamlFloat(std::string_view text, double& value);
 
-}  // namespace kx::profile
+}  // namespace profile

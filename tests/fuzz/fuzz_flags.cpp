@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream err;
   std::string file;
   int64_t level = 0;
-  kx::FlagSet flags("kx fuzz", err);
+  plugin::FlagSet flags("kx fuzz", err);
   flags.StringVar(file, "file", "Specify the file('PATH/filename').");
   flags.StringVar(file, "f", "Specify the file('PATH/filename').");
   flags.IntVar(level, "level", "Level of the logs\n(0, 1 or 2).");
   flags.IntVar(level, "l", "Level of the logs.");
-  if (kx::Status parsed = flags.Parse(words)) {
+  if (common::Status parsed = flags.Parse(words)) {
     // A refusal always explains itself on the error stream.
     if (!parsed->usage || err.str().empty()) __builtin_trap();
   } else {
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& word : words) {
     int64_t value = 0;
     std::string reason;
-    if (kx::ParseInt64(word, value, reason)) {
+    if (plugin::ParseInt64(word, value, reason)) {
       int64_t again = 0;
-      if (!kx::ParseInt64(std::to_string(value), again, reason) || again != value) __builtin_trap();
+      if (!plugin::ParseInt64(std::to_string(value), again, reason) || again != value) __builtin_trap();
     } else if (reason != "invalid syntax" && reason != "value out of range") {
       __builtin_trap();
     }

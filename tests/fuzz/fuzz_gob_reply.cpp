@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::gob::Decoder decoder(source);
   // Each value takes at least one byte, so the stream ends the loop; the cap is a backstop.
   for (int i = 0; i < 1000; ++i) {
-    kx::Result<host::gob::Value> value = decoder.Decode();
+    common::Result<host::gob::Value> value = decoder.Decode();
     if (!value) {
       // The error must say something; the caller shows it as the reason of a failure.
       if (!decoder.AtEnd() && value.error().text.empty()) __builtin_trap();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts =
       SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
   jsons::JsonObj obj = jsons::NewJsonObj();
-  if (kx::Status loaded = obj.Load(parts[0])) {
+  if (common::Status loaded = obj.Load(parts[0])) {
     if (loaded->text.empty()) __builtin_trap();
   }
 

@@ -9,15 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  kx::Result<kx::profile::Document> document = kx::profile::ReadJson(bytes);
+  common::Result<profile::Document> document = profile::ReadJson(bytes);
   if (!document) {
     if (document.error().text.empty()) __builtin_trap();
     return 0;
   }
-  if (kx::Status invalid = kx::profile::Validate(*document)) {
+  if (common::Status invalid = profile::Validate(*document)) {
     if (invalid->text.empty()) __builtin_trap();
   }
-  const std::string json = kx::profile::WriteJson(*document);
-  if (!kx::profile::ReadJson(json)) __builtin_trap();
+  const std::string json = profile::WriteJson(*document);
+  if (!profile::ReadJson(json)) __builtin_trap();
   return 0;
 }

@@ -13,9 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // 0 stands for the product's limit; otherwise a small one of up to 255 times 64 bytes.
-  const size_t limit = data[0] == 0 ? kx::kReindentLimit : size_t{data[0]} * 64;
+  const size_t limit = data[0] == 0 ? plugin::kReindentLimit : size_t{data[0]} * 64;
   const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
-  kx::Result<std::string> out = kx::Reindent(body, limit);
+  common::Result<std::string> out = plugin::Reindent(body, limit);
   if (!out) {
     if (out.error().text.empty()) __builtin_trap();
     return 0;

@@ -17,10 +17,10 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
   return jsons::JsonObj(jsons::toMap(entry)).Get(name);
 }
 
-void PrintAndCheck(const kx::Table& table) {
+void PrintAndCheck(const plugin::Table& table) {
   std::ostringstream out;
   // A table past its size limit prints nothing and says why.
-  if (kx::Status refused = table.Print(out)) {
+  if (common::Status refused = table.Print(out)) {
     if (refused->text.empty() || !out.str().empty()) __builtin_trap();
     return;
   }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);
   const jsons::JsonObj body = jsons::NewJsonObj(answer);
 
-  kx::Table list = kx::NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
+  plugin::Table list = plugin::NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
   for (const jsons::JsonValue& entry : body.GetSlice("data")) {
     list.AddRow({
         {"Id", Member(entry, "id")},
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PrintAndCheck(list);
 
-  kx::Table show = kx::NewTable({"property", "value"});
+  plugin::Table show = plugin::NewTable({"property", "value"});
   for (const char* name : {"id", "name", "request_host", "upstream_url", "created_at", "data"}) {
     show.AddRow({{"property", name}, {"value", body.Get(name)}});
   }

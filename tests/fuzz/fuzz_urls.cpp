@@ -8,19 +8,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const bool url = kx::profile::IsUrl(text);
-  const bool uri = kx::profile::IsUri(text);
+  const bool url = profile::IsUrl(text);
+  const bool uri = profile::IsUri(text);
   // A reference with a scheme is a reference.
   if (url && !uri) __builtin_trap();
-  (void)kx::profile::IsUuid(text);
+  (void)profile::IsUuid(text);
 
   std::string_view rules = text;
   size_t words = 0;
   while (!rules.empty()) {
     const size_t before = rules.size();
-    (void)kx::profile::NextRuleWord(rules);
+    (void)profile::NextRuleWord(rules);
     if (rules.size() >= before || ++words > size) __builtin_trap();  // each word moves on
   }
-  (void)kx::profile::RuleTag(text);
+  (void)profile::RuleTag(text);
   return 0;
 }

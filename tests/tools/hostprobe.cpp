@@ -44,7 +44,7 @@ host::PluginMetadata ProbeMetadata() {
 }
 
 template <class T, class Print>
-int Report(const kx::Result<T>& result, Print print) {
+int Report(const common::Result<T>& result, Print print) {
   if (!result) {
     std::cout << "error: " << result.error().text << std::endl;
     return 1;

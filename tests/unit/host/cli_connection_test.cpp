@@ -43,7 +43,7 @@ struct Host {
 
 // Renders a typed result the way kx_hostprobe prints it.
 template <class T>
-std::string Show(const kx::Result<T>& r) {
+std::string Show(const common::Result<T>& r) {
   if (!r) return "error: " + r.error().text;
   if constexpr (std::is_same_v<T, bool>) {
     return *r ? "true" : "false";

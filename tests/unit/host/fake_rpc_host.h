@@ -63,9 +63,9 @@ inline std::string ErrorResponse(const std::string& method, uint64_t seq, const 
 class FdSource : public gob::ByteSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
-  kx::Result<size_t> Read(char* buffer, size_t size) override {
+  common::Result<size_t> Read(char* buffer, size_t size) override {
     ssize_t n = recv(fd_, buffer, size, 0);
-    if (n < 0) return kx::Error{"recv failed"};
+    if (n < 0) return common::Error{"recv failed"};
     return static_cast<size_t>(n);
   }
 

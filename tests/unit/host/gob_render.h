@@ -151,7 +151,7 @@ inline const Vector& FindVector(const std::vector<Vector>& all, const std::strin
 }
 
 // Decodes every value of a stream held in memory.
-inline kx::Result<std::vector<host::gob::Value>> DecodeAll(const std::string& bytes,
+inline common::Result<std::vector<host::gob::Value>> DecodeAll(const std::string& bytes,
                                                             host::gob::Limits limits = {}) {
   host::gob::StringSource source(bytes);
   host::gob::Decoder decoder(source, limits);

@@ -90,7 +90,7 @@ constexpr int64_t kIntId = 2;
 constexpr int64_t kStringId = 6;
 
 struct Measured {
-  kx::Result<std::vector<gob::Value>> values;
+  common::Result<std::vector<gob::Value>> values;
   size_t peak = 0;  // bytes live at the worst moment, above what was live before
 };
 
@@ -98,11 +98,11 @@ Measured DecodeMeasured(const std::string& stream, gob::Limits limits = {}) {
   const size_t base = g_live.load();
   g_peak = base;
   g_cap = base + kCap;
-  Measured m{kx::Error{""}};
+  Measured m{common::Error{""}};
   try {
     m.values = gobtest::DecodeAll(stream, limits);
   } catch (const std::bad_alloc&) {
-    m.values = kx::Error{"std::bad_alloc escaped from the decoder"};
+    m.values = common::Error{"std::bad_alloc escaped from the decoder"};
   }
   g_cap = SIZE_MAX;
   m.peak = g_peak.load() - base;
@@ -219,12 +219,12 @@ TEST(HostMemoryTest, AllocationFailureBecomesAnError) {
     SCOPED_TRACE(c.name);
     host::RpcClient client(h.port());
     gob::Value arg = gob::Value::String(c.arg);
-    kx::Result<gob::Value> reply = kx::Error{""};
+    common::Result<gob::Value> reply = common::Error{""};
     t_fail_from = kMiB;
     try {
       reply = client.Call(m, gob::StringType(), arg);
     } catch (const std::bad_alloc&) {
-      reply = kx::Error{"std::bad_alloc escaped from the call"};
+      reply = common::Error{"std::bad_alloc escaped from the call"};
     }
     t_fail_from = 0;
     ASSERT_FALSE(reply.ok());

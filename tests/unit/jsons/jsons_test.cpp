@@ -163,7 +163,7 @@ TEST(JsonObjLoad, ErrorsLeaveTheObjectUnchanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     JsonObj obj = NewJsonObj(R"({"keep":{"x":1}})");
-    kx::Status st = obj.Load(c.text);
+    common::Status st = obj.Load(c.text);
     EXPECT_EQ(c.fails, st.has_value());
     if (st) {
       EXPECT_FALSE(st->text.empty());
@@ -182,7 +182,7 @@ TEST(JsonObjLoad, NumbersArriveAsDoubles) {
 
 TEST(JsonObjLoad, DeepNestingIsRefusedWithoutCrashing) {
   JsonObj obj = NewJsonObj();
-  kx::Status st = obj.Load(std::string(200000, '[') + std::string(200000, ']'));
+  common::Status st = obj.Load(std::string(200000, '[') + std::string(200000, ']'));
   ASSERT_TRUE(st.has_value());
   st = obj.Load("{\"a\":" + std::string(100000, '{'));
   ASSERT_TRUE(st.has_value());
@@ -330,8 +330,8 @@ class Rebinding : public ::testing::Test {
 
 TEST_F(Rebinding, JsonObjCallsThroughTheReplaceableOperations) {
   JsonObj obj = NewJsonObj(R"({"a":"x"})");
-  jsons::Dump = [](const JsonValue&) -> kx::Result<std::string> { return std::string("D"); };
-  jsons::DumpIndent = [](const JsonValue&) -> kx::Result<std::string> { return kx::Error{"no"}; };
+  jsons::Dump = [](const JsonValue&) -> common::Result<std::string> { return std::string("D"); };
+  jsons::DumpIndent = [](const JsonValue&) -> common::Result<std::string> { return common::Error{"no"}; };
   jsons::Get = [](const JsonValue&, std::string_view) { return Found(JsonValue("G"), true); };
   jsons::Set = [](const JsonValue&, std::string_view, const JsonValue&) {
     return Found(JsonValue("S"), false);
@@ -340,7 +340,7 @@ TEST_F(Rebinding, JsonObjCallsThroughTheReplaceableOperations) {
     return Found(JsonValue("P"), true);
   };
   std::string loaded;
-  jsons::Load = [&](const jsons::ObjectPtr&, std::string_view t) -> kx::Status {
+  jsons::Load = [&](const jsons::ObjectPtr&, std::string_view t) -> common::Status {
     loaded = std::string(t);
     return std::nullopt;
   };
@@ -418,11 +418,11 @@ TEST(JsonLoadBudget, RefusesValuesThatWouldOutgrowTheText) {
     return text + "]}";
   };
   JsonObj obj = NewJsonObj(R"({"keep":1})");
-  kx::Status refused = obj.Load(list(200000, "{}"));
+  common::Status refused = obj.Load(list(200000, "{}"));
   ASSERT_TRUE(refused.has_value());
   EXPECT_TRUE(jsons::IsTooLarge(*refused)) << refused->text;
   EXPECT_EQ(R"({"keep":1})", obj.Dump());
-  EXPECT_FALSE(jsons::IsTooLarge(kx::Error{"json: invalid text"}));
+  EXPECT_FALSE(jsons::IsTooLarge(common::Error{"json: invalid text"}));
 
   EXPECT_EQ(std::nullopt, obj.Load(list(20000, "{}")));
   EXPECT_EQ(20000u, obj.GetSlice("data").size());

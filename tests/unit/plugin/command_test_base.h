@@ -40,8 +40,8 @@ class CommandTest : public ::testing::Test {
   }
 
   // Calls a group handler with "kx", `group` and `words` as the argument list.
-  kx::Status Group(const std::string& group, const std::vector<std::string>& words,
-                   kx::Status (kx::KestrixCmd::*handler)()) {
+  common::Status Group(const std::string& group, const std::vector<std::string>& words,
+                   common::Status (plugin::KestrixCmd::*handler)()) {
     cmd.args = {"kx", group};
     cmd.args.insert(cmd.args.end(), words.begin(), words.end());
     return (cmd.*handler)();
@@ -60,10 +60,10 @@ class CommandTest : public ::testing::Test {
   }
 
   std::ostringstream out, err;
-  kx::Console console{out, err, false};
+  plugin::Console console{out, err, false};
   FakeCli cli;
   FakeSender sender;
-  kx::KestrixCmd cmd{console, sender};
+  plugin::KestrixCmd cmd{console, sender};
   std::string dir;
 };
 

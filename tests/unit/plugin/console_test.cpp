@@ -10,11 +10,11 @@ namespace {
 
 TEST(Console, ColoursOnlyWhenAsked) {
   std::ostringstream out, err;
-  kx::Console colored(out, err, true);
+  plugin::Console colored(out, err, true);
   EXPECT_EQ("\x1b[31;1mFAILED\x1b[0m", colored.Failure("FAILED"));
   EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m", colored.Success("Success"));
   EXPECT_EQ("\x1b[35;1mBye\x1b[0m", colored.Warning("Bye"));
-  kx::Console plain(out, err, false);
+  plugin::Console plain(out, err, false);
   EXPECT_EQ("FAILED", plain.Failure("FAILED"));
   EXPECT_EQ("Success", plain.Success("Success"));
   EXPECT_EQ("Bye", plain.Warning("Bye"));
@@ -25,10 +25,10 @@ TEST(Console, NoColourWhenStdoutIsNotATerminal) {
   if (isatty(STDOUT_FILENO)) GTEST_SKIP() << "stdout is a terminal here";
   for (const char* value : {"true", "false", "", "yes"}) {
     setenv("CF_COLOR", value, 1);
-    EXPECT_FALSE(kx::Console::ColorFromEnvironment()) << value;
+    EXPECT_FALSE(plugin::Console::ColorFromEnvironment()) << value;
   }
   unsetenv("CF_COLOR");
-  EXPECT_FALSE(kx::Console::ColorFromEnvironment());
+  EXPECT_FALSE(plugin::Console::ColorFromEnvironment());
 }
 
 }  // namespace

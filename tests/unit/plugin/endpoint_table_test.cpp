@@ -9,7 +9,7 @@ namespace {
 
 // The chosen URL, or "ERROR " and the error's text.
 std::string Chosen(const std::string& api) {
-  kx::Result<std::string> url = kx::ServiceURLFor(api);
+  common::Result<std::string> url = plugin::ServiceURLFor(api);
   return url ? *url : "ERROR " + url.error().text;
 }
 

@@ -15,57 +15,57 @@ class FakeCli : public host::CliConnection {
  public:
   std::vector<std::string> calls;
 
-  kx::Result<std::string> api_endpoint = std::string("https://api.example.test");
-  kx::Result<bool> logged_in = true;
-  kx::Result<host::Org> org = host::Org{"org-guid", "org-name"};
-  kx::Result<host::Space> space = host::Space{"space-guid", "space-name"};
-  kx::Result<std::string> token = std::string("bearer token-123");
+  common::Result<std::string> api_endpoint = std::string("https://api.example.test");
+  common::Result<bool> logged_in = true;
+  common::Result<host::Org> org = host::Org{"org-guid", "org-name"};
+  common::Result<host::Space> space = host::Space{"space-guid", "space-name"};
+  common::Result<std::string> token = std::string("bearer token-123");
   // Answers of GetSpace by name; a name not listed fails with "Space NAME not found".
   std::vector<host::Space> spaces = {host::Space{"space-guid", "space-name"}};
-  kx::Result<bool> metadata_accepted = true;
+  common::Result<bool> metadata_accepted = true;
 
-  kx::Result<bool> SetPluginMetadata(const host::PluginMetadata&) override {
+  common::Result<bool> SetPluginMetadata(const host::PluginMetadata&) override {
     calls.push_back("SetPluginMetadata");
     return metadata_accepted;
   }
-  kx::Result<std::string> ApiEndpoint() override {
+  common::Result<std::string> ApiEndpoint() override {
     calls.push_back("ApiEndpoint");
     return api_endpoint;
   }
-  kx::Result<bool> IsLoggedIn() override {
+  common::Result<bool> IsLoggedIn() override {
     calls.push_back("IsLoggedIn");
     return logged_in;
   }
-  kx::Result<host::Org> GetCurrentOrg() override {
+  common::Result<host::Org> GetCurrentOrg() override {
     calls.push_back("GetCurrentOrg");
     return org;
   }
-  kx::Result<host::Space> GetCurrentSpace() override {
+  common::Result<host::Space> GetCurrentSpace() override {
     calls.push_back("GetCurrentSpace");
     return space;
   }
-  kx::Result<std::string> AccessToken() override {
+  common::Result<std::string> AccessToken() override {
     calls.push_back("AccessToken");
     return token;
   }
-  kx::Result<host::Space> GetSpace(const std::string& name) override {
+  common::Result<host::Space> GetSpace(const std::string& name) override {
     calls.push_back("GetSpace " + name);
     for (const auto& s : spaces) {
       if (s.Name == name) return s;
     }
-    return kx::Error{"Space " + name + " not found"};
+    return common::Error{"Space " + name + " not found"};
   }
 };
 
 // Records every request and answers from a queue (200 with an empty body when it runs dry).
-class FakeSender : public kx::HttpSender {
+class FakeSender : public plugin::HttpSender {
  public:
-  std::vector<kx::HttpRequest> requests;
-  std::deque<kx::Result<kx::HttpResponse>> answers;
+  std::vector<plugin::HttpRequest> requests;
+  std::deque<common::Result<plugin::HttpResponse>> answers;
 
-  kx::Result<kx::HttpResponse> Send(const kx::HttpRequest& request) override {
+  common::Result<plugin::HttpResponse> Send(const plugin::HttpRequest& request) override {
     requests.push_back(request);
-    if (answers.empty()) return kx::HttpResponse{200, ""};
+    if (answers.empty()) return plugin::HttpResponse{200, ""};
     auto answer = answers.front();
     answers.pop_front();
     return answer;

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-namespace kx {
+namespace plugin {
 namespace {
 
 class FilesTest : public testing::Test {
@@ -325,4 +325,4 @@ TEST_F(FilesTest, FailedWriteLeavesNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace kx
+}  // namespace plugin

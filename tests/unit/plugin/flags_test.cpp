@@ -34,7 +34,7 @@ class FlagSetTest : public ::testing::TestWithParam<Case> {};
 TEST_P(FlagSetTest, ParsesAsTheUserSeesIt) {
   const Case& c = GetParam();
   std::ostringstream err;
-  kx::FlagSet flags("kx test cmd", err);
+  plugin::FlagSet flags("kx test cmd", err);
   std::string file = "stale";
   int64_t level = 99;
   // Defined long name first, as the subcommands do; the listing must still sort them.
@@ -42,7 +42,7 @@ TEST_P(FlagSetTest, ParsesAsTheUserSeesIt) {
   flags.StringVar(file, "f", "Specify a file.");
   flags.IntVar(level, "level", "A level.");
   flags.IntVar(level, "l", "A level.");
-  kx::Status status = flags.Parse(c.words);
+  common::Status status = flags.Parse(c.words);
   EXPECT_EQ(c.usage_error, status.has_value());
   if (status) {
     EXPECT_TRUE(status->usage);
@@ -132,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlagSetListing, WithoutOptionsPrintsTheHeadingOnly) {
   std::ostringstream err;
-  kx::FlagSet flags("kx loglevel show", err);
+  plugin::FlagSet flags("kx loglevel show", err);
   EXPECT_TRUE(flags.Parse({"--help"}).has_value());
   EXPECT_EQ("Usage of kx loglevel show:\n", err.str());
 }
 
 TEST(FlagSetListing, MultiLineHelpStaysIndented) {
   std::ostringstream err;
-  kx::FlagSet flags("x", err);
+  plugin::FlagSet flags("x", err);
   std::string v;
   flags.StringVar(v, "a", "one\ntwo");
   flags.Parse({"-h"});
@@ -168,7 +168,7 @@ TEST(Quote, EscapesWhatCouldDriveOrHideInTheTerminal) {
       {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},         // surrogate
       {"\xE2\x82", "\"\\xe2\\x82\""},                  // cut short
   };
-  for (const auto& c : cases) EXPECT_EQ(c.out, kx::Quote(c.in)) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(c.out, plugin::Quote(c.in)) << c.in;
 }
 
 }  // namespace

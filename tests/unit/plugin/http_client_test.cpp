@@ -33,11 +33,11 @@ class CurlSenderTest : public ::testing::Test {
       unsetenv(name);
     }
   }
-  kx::Result<kx::HttpResponse> Get(const std::string& url,
+  common::Result<plugin::HttpResponse> Get(const std::string& url,
                                    std::vector<std::pair<std::string, std::string>> headers = {}) {
     return sender_.Send({"GET", url, std::nullopt, std::move(headers)});
   }
-  kx::CurlSender sender_;
+  plugin::CurlSender sender_;
 };
 
 TEST_F(CurlSenderTest, UnusableUrlsFailBeforeConnecting) {
@@ -145,7 +145,7 @@ TEST(PathSegment, EncodesEverythingButUnreserved) {
       {std::string("\0\r\n", 3), "%00%0D%0A"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.segment, kx::PathSegment(c.word)) << c.word;
+  for (const auto& c : cases) EXPECT_EQ(c.segment, plugin::PathSegment(c.word)) << c.word;
 }
 
 }  // namespace

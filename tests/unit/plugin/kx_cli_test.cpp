@@ -22,10 +22,10 @@ class KxCliTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) { return cmd_.Run(cli_, args); }
 
   std::ostringstream out_, err_;
-  kx::Console console_;
+  plugin::Console console_;
   kxtest::FakeCli cli_;
   kxtest::FakeSender sender_;
-  kx::KestrixCmd cmd_;
+  plugin::KestrixCmd cmd_;
 };
 
 const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
@@ -150,11 +150,11 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
     std::string message;
     Calls calls;
   } cases[] = {
-      {"endpoint call fails", [](kxtest::FakeCli& c) { c.api_endpoint = kx::Error{"rpc down"}; },
+      {"endpoint call fails", [](kxtest::FakeCli& c) { c.api_endpoint = common::Error{"rpc down"}; },
        "Cannot continue. Is your API endpoint set?", {"ApiEndpoint"}},
       {"not logged in", [](kxtest::FakeCli& c) { c.logged_in = false; },
        "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
-      {"login call fails", [](kxtest::FakeCli& c) { c.logged_in = kx::Error{"x"}; },
+      {"login call fails", [](kxtest::FakeCli& c) { c.logged_in = common::Error{"x"}; },
        "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
       {"empty endpoint then not logged in",
        [](kxtest::FakeCli& c) {
@@ -168,15 +168,15 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
          c.space = host::Space{};
        },
        "No org targeted, use 'cf target -o ORG'", {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
-      {"org call fails", [](kxtest::FakeCli& c) { c.org = kx::Error{"boom"}; },
+      {"org call fails", [](kxtest::FakeCli& c) { c.org = common::Error{"boom"}; },
        "No org targeted, use 'cf target -o ORG'", {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
       {"no space", [](kxtest::FakeCli& c) { c.space = host::Space{"", "name-only"}; },
        "No space targeted, use 'cf target -s SPACE'",
        {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
-      {"space call fails", [](kxtest::FakeCli& c) { c.space = kx::Error{"boom"}; },
+      {"space call fails", [](kxtest::FakeCli& c) { c.space = common::Error{"boom"}; },
        "No space targeted, use 'cf target -s SPACE'",
        {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
-      {"token call fails", [](kxtest::FakeCli& c) { c.token = kx::Error{"token expired"}; },
+      {"token call fails", [](kxtest::FakeCli& c) { c.token = common::Error{"token expired"}; },
        "Err: token expired", kLoginCalls},
   };
   const std::vector<std::vector<std::string>> command_lines = {
@@ -187,8 +187,8 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
       kxtest::FakeCli cli;
       c.setup(cli);
       std::ostringstream out, err;
-      kx::Console console(out, err, true);
-      kx::KestrixCmd cmd(console, sender_);
+      plugin::Console console(out, err, true);
+      plugin::KestrixCmd cmd(console, sender_);
       EXPECT_EQ(1, cmd.Run(cli, args)) << c.label;
       EXPECT_EQ(c.message + "\n", out.str()) << c.label;
       EXPECT_EQ("", err.str());
@@ -213,10 +213,10 @@ TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
   // The first org answer only gates; OrgId comes from the second call, untested.
   struct TwoOrgs : kxtest::FakeCli {
     int n = 0;
-    kx::Result<host::Org> GetCurrentOrg() override {
+    common::Result<host::Org> GetCurrentOrg() override {
       calls.push_back("GetCurrentOrg");
       if (n++ == 0) return host::Org{"first", "o"};
-      return kx::Error{"gone"};
+      return common::Error{"gone"};
     }
   } cli;
   EXPECT_EQ(0, cmd_.Run(cli, {"kx"}));
@@ -245,7 +245,7 @@ TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
 }
 
 TEST_F(KxCliTest, FailureOfAHandlerIsPrintedOnce) {
-  sender_.answers.push_back(kx::HttpResponse{500, ""});
+  sender_.answers.push_back(plugin::HttpResponse{500, ""});
   EXPECT_EQ(1, Run({"kx", "setting", "list"}));
   EXPECT_EQ(kFailed + "Failed: \n", out_.str());
 }
@@ -277,7 +277,7 @@ TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
-    kx::HttpResponse answer;
+    plugin::HttpResponse answer;
     std::string piped;
     std::string terminal;
   };
@@ -295,11 +295,11 @@ TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.label) + (terminal ? " on a terminal" : " through a pipe"));
       std::ostringstream out, err;
-      kx::Console console(out, err, true, terminal);
+      plugin::Console console(out, err, true, terminal);
       kxtest::FakeCli cli;
       kxtest::FakeSender sender;
       sender.answers.push_back(c.answer);
-      kx::KestrixCmd cmd(console, sender);
+      plugin::KestrixCmd cmd(console, sender);
       cmd.Run(cli, c.args);
       const std::string& want = terminal ? c.terminal : c.piped;
       if (std::string(c.label) == "table cell") {
@@ -315,31 +315,31 @@ TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
   }
   // A host's error text too.
   std::ostringstream out, err;
-  kx::Console console(out, err, false, true);
+  plugin::Console console(out, err, false, true);
   kxtest::FakeCli cli;
-  cli.token = kx::Error{"bad\x1b[31m"};
+  cli.token = common::Error{"bad\x1b[31m"};
   kxtest::FakeSender sender;
-  kx::KestrixCmd cmd(console, sender);
+  plugin::KestrixCmd cmd(console, sender);
   EXPECT_EQ(1, cmd.Run(cli, {"kx"}));
   EXPECT_EQ("Err: bad\\x1b[31m\n", out.str());
 }
 
 TEST(KxCliAnswers, InvalidUtf8DoesNotEmptyTheOutput) {
   std::ostringstream out, err;
-  kx::Console console(out, err, false);
+  plugin::Console console(out, err, false);
   kxtest::FakeCli cli;
   kxtest::FakeSender sender;
-  kx::KestrixCmd cmd(console, sender);
-  sender.answers.push_back(kx::HttpResponse{200, "{\"level\":1,\"note\":\"\xE9\"}"});
+  plugin::KestrixCmd cmd(console, sender);
+  sender.answers.push_back(plugin::HttpResponse{200, "{\"level\":1,\"note\":\"\xE9\"}"});
   EXPECT_EQ(0, cmd.Run(cli, {"kx", "loglevel", "show"}));
   EXPECT_NE(std::string::npos, out.str().find("| 1     | record headers of request and response |"))
       << out.str();
   out.str("");
-  sender.answers.push_back(kx::HttpResponse{200, "{\"name\":\"caf\xE9\",\"x\":1}"});
+  sender.answers.push_back(plugin::HttpResponse{200, "{\"name\":\"caf\xE9\",\"x\":1}"});
   EXPECT_EQ(0, cmd.Run(cli, {"kx", "setting", "list"}));
   EXPECT_EQ("{\n  \"name\": \"caf\xE9\",\n  \"x\": 1\n}\n", out.str());
   out.str("");
-  sender.answers.push_back(kx::HttpResponse{
+  sender.answers.push_back(plugin::HttpResponse{
       200, "{\"data\":[{\"id\":\"1\",\"name\":\"caf\xE9\"},{\"id\":\"2\",\"name\":\"b\"}]}"});
   EXPECT_EQ(0, cmd.Run(cli, {"kx", "profile", "list"}));
   EXPECT_NE(std::string::npos, out.str().find("| 1  | caf\xEF\xBF\xBD |")) << out.str();
@@ -368,11 +368,11 @@ TEST(KxCliAnswers, OversizedAnswersFailWithNothingPrinted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::ostringstream out, err;
-    kx::Console console(out, err, false);
+    plugin::Console console(out, err, false);
     kxtest::FakeCli cli;
     kxtest::FakeSender sender;
-    sender.answers.push_back(kx::HttpResponse{200, c.body});
-    kx::KestrixCmd cmd(console, sender);
+    sender.answers.push_back(plugin::HttpResponse{200, c.body});
+    plugin::KestrixCmd cmd(console, sender);
     EXPECT_EQ(1, cmd.Run(cli, c.args));
     EXPECT_EQ("FAILED\n" + c.error + "\n", out.str());
   }

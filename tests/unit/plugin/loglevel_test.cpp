@@ -84,10 +84,10 @@ struct Session {
   std::string Url() const { return cmd.AuthURL + "/v2/admin/loglevel/space-guid"; }
 
   std::ostringstream out, err;
-  kx::Console console{out, err, false};
+  plugin::Console console{out, err, false};
   kxtest::FakeCli cli;
   kxtest::FakeSender sender;
-  kx::KestrixCmd cmd{console, sender};
+  plugin::KestrixCmd cmd{console, sender};
 };
 
 TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
@@ -113,7 +113,7 @@ TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
     EXPECT_EQ("Success\n", s.out.str());
     EXPECT_EQ("", s.err.str());
     ASSERT_EQ(1u, s.sender.requests.size());
-    const kx::HttpRequest& request = s.sender.requests[0];
+    const plugin::HttpRequest& request = s.sender.requests[0];
     EXPECT_EQ("POST", request.method);
     EXPECT_FALSE(s.cmd.AuthURL.empty());
     EXPECT_EQ(s.Url(), request.url);
@@ -138,11 +138,11 @@ TEST(Loglevel, ShowPrintsTheLevelAsATable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     Session s;
-    s.sender.answers.push_back(kx::HttpResponse{200, c.answer});
+    s.sender.answers.push_back(plugin::HttpResponse{200, c.answer});
     EXPECT_EQ(0, s.Run({"show"}));
     EXPECT_EQ(ShowTable(c.level, c.description), s.out.str());
     ASSERT_EQ(1u, s.sender.requests.size());
-    const kx::HttpRequest& request = s.sender.requests[0];
+    const plugin::HttpRequest& request = s.sender.requests[0];
     EXPECT_EQ("GET", request.method);
     EXPECT_EQ(s.Url(), request.url);
     EXPECT_FALSE(request.body.has_value());
@@ -152,7 +152,7 @@ TEST(Loglevel, ShowPrintsTheLevelAsATable) {
 
 TEST(Loglevel, ShowExactTableForLevelTwo) {
   Session s;
-  s.sender.answers.push_back(kx::HttpResponse{200, R"({"level":2})"});
+  s.sender.answers.push_back(plugin::HttpResponse{200, R"({"level":2})"});
   EXPECT_EQ(0, s.Run({"show", "ignored"}));
   EXPECT_EQ(
       "+-------+------------------------------------------------------+\n"
@@ -172,7 +172,7 @@ TEST(Loglevel, ShowRefusesAnAnswerWithoutAUsableLevel) {
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer);
     Session s;
-    s.sender.answers.push_back(kx::HttpResponse{200, answer});
+    s.sender.answers.push_back(plugin::HttpResponse{200, answer});
     EXPECT_EQ(1, s.Run({"show"}));
     EXPECT_EQ("FAILED\nFailed: unexpected log level in the answer: " + answer + "\n", s.out.str());
   }
@@ -181,17 +181,17 @@ TEST(Loglevel, ShowRefusesAnAnswerWithoutAUsableLevel) {
 TEST(Loglevel, ServiceAndClientFailures) {
   struct Case {
     std::vector<std::string> words;
-    kx::Result<kx::HttpResponse> answer;
+    common::Result<plugin::HttpResponse> answer;
     std::string out;
   };
   const std::vector<Case> cases = {
-      {{"set", "-l", "1"}, kx::HttpResponse{500, "boom"}, "FAILED\nFailed: boom\n"},
-      {{"set"}, kx::HttpResponse{201, R"({"level":0})"}, "FAILED\nFailed: {\"level\":0}\n"},
-      {{"set"}, kx::HttpResponse{404, ""}, "FAILED\nFailed: \n"},
-      {{"show"}, kx::HttpResponse{403, "denied"}, "FAILED\nFailed: denied\n"},
-      {{"show"}, kx::HttpResponse{204, ""}, "FAILED\nFailed: \n"},
-      {{"set"}, kx::Error{"connection refused"}, "FAILED\nconnection refused\n"},
-      {{"show"}, kx::Error{"stopped after 10 redirects"}, "FAILED\nstopped after 10 redirects\n"},
+      {{"set", "-l", "1"}, plugin::HttpResponse{500, "boom"}, "FAILED\nFailed: boom\n"},
+      {{"set"}, plugin::HttpResponse{201, R"({"level":0})"}, "FAILED\nFailed: {\"level\":0}\n"},
+      {{"set"}, plugin::HttpResponse{404, ""}, "FAILED\nFailed: \n"},
+      {{"show"}, plugin::HttpResponse{403, "denied"}, "FAILED\nFailed: denied\n"},
+      {{"show"}, plugin::HttpResponse{204, ""}, "FAILED\nFailed: \n"},
+      {{"set"}, common::Error{"connection refused"}, "FAILED\nconnection refused\n"},
+      {{"show"}, common::Error{"stopped after 10 redirects"}, "FAILED\nstopped after 10 redirects\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words) + " " + c.out);
@@ -207,7 +207,7 @@ TEST(Loglevel, TheSpaceGuidIsOnePathSegment) {
   for (const auto& words : {std::vector<std::string>{"set"}, std::vector<std::string>{"show"}}) {
     Session s;
     s.cli.space = host::Space{"a b/../c?d", "space-name"};
-    s.sender.answers.push_back(kx::HttpResponse{200, R"({"level":1})"});
+    s.sender.answers.push_back(plugin::HttpResponse{200, R"({"level":1})"});
     EXPECT_EQ(0, s.Run(words));
     ASSERT_EQ(1u, s.sender.requests.size());
     EXPECT_EQ(s.cmd.AuthURL + "/v2/admin/loglevel/a%20b%2F..%2Fc%3Fd", s.sender.requests[0].url);

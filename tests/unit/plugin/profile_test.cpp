@@ -88,15 +88,15 @@ std::string CreatedAtOnly(const std::string& when) {
 
 class ProfileTest : public kxtest::CommandTest {
  protected:
-  kx::Status Profile(const std::vector<std::string>& words) {
+  common::Status Profile(const std::vector<std::string>& words) {
     out.str("");
-    return Group("profile", words, &kx::KestrixCmd::ProfileCommand);
+    return Group("profile", words, &plugin::KestrixCmd::ProfileCommand);
   }
 
   // Exactly one request went out: `method` of `url`, no body, the shared headers.
   void ExpectOneBodilessRequest(const std::string& method, const std::string& url) {
     ASSERT_EQ(1u, sender.requests.size());
-    const kx::HttpRequest& request = sender.requests[0];
+    const plugin::HttpRequest& request = sender.requests[0];
     EXPECT_EQ(method, request.method);
     EXPECT_EQ(url, request.url);
     EXPECT_FALSE(request.body.has_value());
@@ -110,7 +110,7 @@ class ProfileTest : public kxtest::CommandTest {
   };
   void ExpectRefused(const std::vector<Refusal>& cases) {
     for (const auto& c : cases) {
-      kx::Status status = Profile(c.words);
+      common::Status status = Profile(c.words);
       ASSERT_TRUE(status.has_value()) << c.error;
       EXPECT_EQ(c.error, status->text);
       EXPECT_EQ("", out.str());
@@ -119,14 +119,14 @@ class ProfileTest : public kxtest::CommandTest {
   }
 
   // Runs a subcommand against one answer of the service.
-  kx::Status Answered(long status, const std::string& body, std::vector<std::string> words) {
-    sender.answers.push_back(kx::HttpResponse{status, body});
+  common::Status Answered(long status, const std::string& body, std::vector<std::string> words) {
+    sender.answers.push_back(plugin::HttpResponse{status, body});
     return Profile(std::move(words));
   }
 
   // What show prints for an answer whose created_at is the JSON number `number`.
   std::string ShowCreatedAt(const std::string& number) {
-    kx::Status status = Answered(200, "{\"created_at\":" + number + "}", {"show", "x"});
+    common::Status status = Answered(200, "{\"created_at\":" + number + "}", {"show", "x"});
     EXPECT_EQ(std::nullopt, status) << number;
     return out.str();
   }
@@ -187,7 +187,7 @@ TEST_F(ProfileTest, UnknownWordsFail) {
 }
 
 TEST_F(ProfileTest, ValidateIsRoutedToTheProfileChecker) {
-  kx::Status status = Profile({"validate", "-f", "noext"});
+  common::Status status = Profile({"validate", "-f", "noext"});
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ("Error: (noext) is not a valid file name.", status->text);
   EXPECT_TRUE(sender.requests.empty());
@@ -205,7 +205,7 @@ TEST_F(ProfileTest, CreateSendsTheFileAsItLies) {
     sender.requests.clear();
     ASSERT_EQ(std::nullopt, Profile(words)) << words.back();
     ASSERT_EQ(1u, sender.requests.size());
-    const kx::HttpRequest& request = sender.requests[0];
+    const plugin::HttpRequest& request = sender.requests[0];
     EXPECT_EQ("POST", request.method);
     EXPECT_EQ("https://kx.test/v2/access", request.url);
     ASSERT_TRUE(request.body.has_value());
@@ -228,7 +228,7 @@ TEST_F(ProfileTest, CreateWithoutUsableFileSendsNothing) {
 }
 
 TEST_F(ProfileTest, CreateOptionHelp) {
-  kx::Status status = Profile({"create", "--help"});
+  common::Status status = Profile({"create", "--help"});
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->usage);
   EXPECT_EQ(
@@ -252,7 +252,7 @@ TEST_F(ProfileTest, DeleteSendsOneRequest) {
 TEST_F(ProfileTest, MissingIdSendsNothing) {
   for (const char* sub : {"delete", "show"}) {
     for (const auto& words : std::vector<std::vector<std::string>>{{sub}, {sub, ""}}) {
-      kx::Status status = Profile(words);
+      common::Status status = Profile(words);
       ASSERT_TRUE(status.has_value()) << sub;
       EXPECT_EQ(kMissingId, status->text);
       EXPECT_EQ("", out.str());
@@ -302,7 +302,7 @@ TEST_F(ProfileTest, OnlyStatus200Succeeds) {
                  {500, ""}};
   for (const auto& words : commands) {
     for (const auto& a : answers) {
-      kx::Status status = Answered(a.status, a.body, words);
+      common::Status status = Answered(a.status, a.body, words);
       ASSERT_TRUE(status.has_value()) << words[0] << " " << a.status;
       EXPECT_EQ("Failed: " + a.body, status->text);
       EXPECT_EQ("", out.str());
@@ -315,8 +315,8 @@ TEST_F(ProfileTest, ClientErrorIsReturnedUnchanged) {
   const std::vector<std::vector<std::string>> commands = {
       {"create", "-f", path}, {"delete", "x"}, {"list"}, {"show", "x"}};
   for (const auto& words : commands) {
-    sender.answers.push_back(kx::Error{"Failed to connect to kx.test port 443"});
-    kx::Status status = Profile(words);
+    sender.answers.push_back(common::Error{"Failed to connect to kx.test port 443"});
+    common::Status status = Profile(words);
     ASSERT_TRUE(status.has_value()) << words[0];
     EXPECT_EQ("Failed to connect to kx.test port 443", status->text);
     EXPECT_EQ("", out.str());

@@ -13,7 +13,7 @@ struct Case {
 class ReindentTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReindentTest, RelaysTokenByToken) {
-  kx::Result<std::string> printed = kx::Reindent(GetParam().body);
+  common::Result<std::string> printed = plugin::Reindent(GetParam().body);
   ASSERT_TRUE(printed.ok());
   EXPECT_EQ(GetParam().printed, *printed);
 }
@@ -71,26 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Reindent, DeepNesting) {
   // The indentation grows with the square of the depth, so the depth stays modest here.
   const size_t depth = 2000;
-  std::string out = *kx::Reindent(std::string(depth, '[') + std::string(depth, ']'));
+  std::string out = *plugin::Reindent(std::string(depth, '[') + std::string(depth, ']'));
   EXPECT_EQ("[\n  [\n    [", out.substr(0, 11));
   EXPECT_EQ("]\n  ]\n]\n", out.substr(out.size() - 8));
   // Brackets, line feeds, two spaces per level on every line, and the final line feed.
   EXPECT_EQ(2 * depth + 2 * (depth - 1) + 2 * (depth - 1) * (depth - 1) + 1, out.size());
   // Too many openers: invalid, and no deep recursion in the check either.
-  EXPECT_EQ("\n", *kx::Reindent(std::string(1000000, '[')));
+  EXPECT_EQ("\n", *plugin::Reindent(std::string(1000000, '[')));
 }
 
 TEST(Reindent, RefusesAnAnswerThatWouldGrowPastTheLimit) {
   // 200 KB of brackets would need some 20 GB once indented.
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  kx::Result<std::string> out = kx::Reindent(deep);
+  common::Result<std::string> out = plugin::Reindent(deep);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ("The answer is too large to show re-indented (more than 64 MiB)", out.error().text);
   // The limit counts the whole re-laid text, line feed excluded.
   const std::string small = R"({"a":[1,2]})";
   const std::string laid = "{\n  \"a\": [\n    1,\n    2\n  ]\n}";
-  EXPECT_TRUE(kx::Reindent(small, laid.size()).ok());
-  EXPECT_FALSE(kx::Reindent(small, laid.size() - 1).ok());
+  EXPECT_TRUE(plugin::Reindent(small, laid.size()).ok());
+  EXPECT_FALSE(plugin::Reindent(small, laid.size() - 1).ok());
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ namespace {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 TEST(AnswerFailure, CarriesTheWholeBody) {
-  EXPECT_EQ("Failed: {\"error\":\"x\"}\n", kx::AnswerFailure({500, "{\"error\":\"x\"}\n"}).text);
-  EXPECT_EQ("Failed: ", kx::AnswerFailure({201, ""}).text);
-  EXPECT_FALSE(kx::AnswerFailure({500, ""}).usage);
+  EXPECT_EQ("Failed: {\"error\":\"x\"}\n", plugin::AnswerFailure({500, "{\"error\":\"x\"}\n"}).text);
+  EXPECT_EQ("Failed: ", plugin::AnswerFailure({201, ""}).text);
+  EXPECT_FALSE(plugin::AnswerFailure({500, ""}).usage);
 }
 
 class DoRequestTest : public ::testing::Test {
@@ -24,18 +24,18 @@ class DoRequestTest : public ::testing::Test {
     cmd_.ProjectId = "space-guid";
   }
   std::ostringstream out_, err_;
-  kx::Console console_;
+  plugin::Console console_;
   kxtest::FakeSender sender_;
-  kx::KestrixCmd cmd_;
+  plugin::KestrixCmd cmd_;
 };
 
 TEST_F(DoRequestTest, AddsTheFourHeadersAfterTheCallersOwn) {
-  kx::HttpRequest request{"POST", "https://svc/v2/setting", std::string("{}"),
+  plugin::HttpRequest request{"POST", "https://svc/v2/setting", std::string("{}"),
                           {{"X-Level", "2"}, {"connection", "keep-alive"}, {"X-Org", "o"}}};
   auto answer = cmd_.doRequest(request);
   ASSERT_TRUE(answer.ok());
   ASSERT_EQ(1u, sender_.requests.size());
-  const kx::HttpRequest& sent = sender_.requests[0];
+  const plugin::HttpRequest& sent = sender_.requests[0];
   EXPECT_EQ("POST", sent.method);
   EXPECT_EQ("https://svc/v2/setting", sent.url);
   EXPECT_EQ(std::optional<std::string>("{}"), sent.body);
@@ -49,8 +49,8 @@ TEST_F(DoRequestTest, AddsTheFourHeadersAfterTheCallersOwn) {
 }
 
 TEST_F(DoRequestTest, PassesAnswersAndErrorsThroughUnchanged) {
-  sender_.answers.push_back(kx::HttpResponse{404, "nope"});
-  sender_.answers.push_back(kx::Error{"Could not resolve host: svc"});
+  sender_.answers.push_back(plugin::HttpResponse{404, "nope"});
+  sender_.answers.push_back(common::Error{"Could not resolve host: svc"});
   auto first = cmd_.doRequest({"GET", "https://svc/v2/setting", std::nullopt, {}});
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(404, first->status);
@@ -63,14 +63,14 @@ TEST_F(DoRequestTest, PassesAnswersAndErrorsThroughUnchanged) {
 
 TEST_F(DoRequestTest, OnlyA200AnswerIsASuccess) {
   struct Case {
-    kx::Result<kx::HttpResponse> answer;
+    common::Result<plugin::HttpResponse> answer;
     std::optional<std::string> failure;  // none: the answer comes back as it is
   } cases[] = {
-      {kx::HttpResponse{200, "{}"}, std::nullopt},
-      {kx::HttpResponse{201, "made"}, "Failed: made"},
-      {kx::HttpResponse{404, ""}, "Failed: "},
-      {kx::HttpResponse{500, "boom\n"}, "Failed: boom\n"},
-      {kx::Error{"Could not resolve host: svc"}, "Could not resolve host: svc"},
+      {plugin::HttpResponse{200, "{}"}, std::nullopt},
+      {plugin::HttpResponse{201, "made"}, "Failed: made"},
+      {plugin::HttpResponse{404, ""}, "Failed: "},
+      {plugin::HttpResponse{500, "boom\n"}, "Failed: boom\n"},
+      {common::Error{"Could not resolve host: svc"}, "Could not resolve host: svc"},
   };
   for (const auto& c : cases) {
     sender_.answers.push_back(c.answer);

@@ -65,10 +65,10 @@ class SettingTest : public ::testing::Test {
   }
 
   std::ostringstream out_, err_;
-  kx::Console console_;
+  plugin::Console console_;
   kxtest::FakeCli cli_;
   kxtest::FakeSender sender_;
-  kx::KestrixCmd cmd_;
+  plugin::KestrixCmd cmd_;
   std::string dir_;
 };
 
@@ -127,13 +127,13 @@ TEST_F(SettingTest, CreateFailuresBeforeAnyRequest) {
 TEST_F(SettingTest, AnswersOtherThan200Fail) {
   const std::string path = Write("s.json", "{}");
   struct Case {
-    kx::Result<kx::HttpResponse> answer;
+    common::Result<plugin::HttpResponse> answer;
     std::string out;
   } cases[] = {
-      {kx::HttpResponse{201, "created"}, kFailed + "Failed: created\n"},
-      {kx::HttpResponse{500, ""}, kFailed + "Failed: \n"},
-      {kx::HttpResponse{302, "moved"}, kFailed + "Failed: moved\n"},
-      {kx::Error{"Could not connect to server"}, kFailed + "Could not connect to server\n"},
+      {plugin::HttpResponse{201, "created"}, kFailed + "Failed: created\n"},
+      {plugin::HttpResponse{500, ""}, kFailed + "Failed: \n"},
+      {plugin::HttpResponse{302, "moved"}, kFailed + "Failed: moved\n"},
+      {common::Error{"Could not connect to server"}, kFailed + "Could not connect to server\n"},
   };
   for (const auto& c : cases) {
     for (const char* sub : {"create", "update", "delete", "show", "list"}) {
@@ -149,7 +149,7 @@ TEST_F(SettingTest, AnswersOtherThan200Fail) {
 }
 
 TEST_F(SettingTest, DeleteShowAndListRequests) {
-  sender_.answers.push_back(kx::HttpResponse{200, "{\"ignored\":1}"});
+  sender_.answers.push_back(plugin::HttpResponse{200, "{\"ignored\":1}"});
   EXPECT_EQ(0, Run({"delete", "space-guid", "extra"}));
   EXPECT_EQ("\x1b[32;1mDeleted successfully\x1b[0m\n", out_.str());
   ExpectOneRequest("DELETE", "https://svc.test/v2/setting/space-guid", std::nullopt);
@@ -157,14 +157,14 @@ TEST_F(SettingTest, DeleteShowAndListRequests) {
 
   sender_.requests.clear();
   out_.str("");
-  sender_.answers.push_back(kx::HttpResponse{200, "{\"a\":[1,{}]}\n"});
+  sender_.answers.push_back(plugin::HttpResponse{200, "{\"a\":[1,{}]}\n"});
   EXPECT_EQ(0, Run({"show", "space-guid"}));
   EXPECT_EQ("{\n  \"a\": [\n    1,\n    {}\n  ]\n}\n\n", out_.str());
   ExpectOneRequest("GET", "https://svc.test/v2/setting/space-guid", std::nullopt);
 
   sender_.requests.clear();
   out_.str("");
-  sender_.answers.push_back(kx::HttpResponse{200, "[]"});
+  sender_.answers.push_back(plugin::HttpResponse{200, "[]"});
   EXPECT_EQ(0, Run({"list", "-x", "whatever"}));
   EXPECT_EQ("[]\n", out_.str());
   ExpectOneRequest("GET", "https://svc.test/v2/setting", std::nullopt);
@@ -172,7 +172,7 @@ TEST_F(SettingTest, DeleteShowAndListRequests) {
   for (const char* body : {"", "<html>"}) {
     sender_.requests.clear();
     out_.str("");
-    sender_.answers.push_back(kx::HttpResponse{200, body});
+    sender_.answers.push_back(plugin::HttpResponse{200, body});
     EXPECT_EQ(0, Run({"list"}));
     EXPECT_EQ("\n", out_.str());
   }

@@ -42,7 +42,7 @@ TEST_F(SystemCaTest, EachDistributionsBundleIsFound) {
     SCOPED_TRACE(bundle);
     fs::remove_all(root_ / "etc");
     Put(bundle);
-    kx::Result<kx::CaLocation> ca = kx::FindSystemCa(Root());
+    common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
     ASSERT_TRUE(ca) << ca.error().text;
     EXPECT_EQ(ca->file, Root() + bundle);
     EXPECT_EQ(ca->dir, "");
@@ -53,7 +53,7 @@ TEST_F(SystemCaTest, TheFirstInOrderWins) {
   Put("/etc/ssl/cert.pem");
   Put("/etc/pki/tls/certs/ca-bundle.crt");
   Put("/etc/ssl/certs/5ed36f99.0");
-  kx::Result<kx::CaLocation> ca = kx::FindSystemCa(Root());
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
   ASSERT_TRUE(ca);
   EXPECT_EQ(ca->file, Root() + "/etc/pki/tls/certs/ca-bundle.crt");
 }
@@ -64,7 +64,7 @@ TEST_F(SystemCaTest, HashedDirectoryWhenNoBundle) {
     fs::remove_all(root_ / "etc");
     fs::remove_all(root_ / "var");
     Put(dir + "/5ed36f99.0");
-    kx::Result<kx::CaLocation> ca = kx::FindSystemCa(Root());
+    common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
     ASSERT_TRUE(ca) << ca.error().text;
     EXPECT_EQ(ca->file, "");
     EXPECT_EQ(ca->dir, Root() + dir);
@@ -79,17 +79,17 @@ TEST_F(SystemCaTest, EmptyOrUnhashedPlacesAreSkipped) {
   Put("/etc/pki/tls/certs/5ed36f99.x");
   Put("/etc/pki/tls/certs/5ed36f9.0");
   Put("/etc/pki/tls/certs/5ed36f99.0.bak");
-  kx::Result<kx::CaLocation> ca = kx::FindSystemCa(Root());
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
   ASSERT_FALSE(ca);
 
   Put("/etc/ssl/ca-bundle.pem");
-  ca = kx::FindSystemCa(Root());
+  ca = plugin::FindSystemCa(Root());
   ASSERT_TRUE(ca);
   EXPECT_EQ(ca->file, Root() + "/etc/ssl/ca-bundle.pem");
 }
 
 TEST_F(SystemCaTest, NothingFoundNamesTheVariables) {
-  kx::Result<kx::CaLocation> ca = kx::FindSystemCa(Root());
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
   ASSERT_FALSE(ca);
   EXPECT_EQ(ca.error().text,
             "no CA certificates found in the system's usual places; set SSL_CERT_FILE to a CA "

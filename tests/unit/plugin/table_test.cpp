@@ -12,8 +12,8 @@
 namespace {
 
 using jsons::JsonValue;
-using kx::NewTable;
-using kx::Table;
+using plugin::NewTable;
+using plugin::Table;
 
 std::string printed(const Table& table) {
   std::ostringstream out;
@@ -70,17 +70,17 @@ TEST(Table, CellTexts) {
       {nullptr, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.want, kx::CellText(c.value)) << c.want;
+    EXPECT_EQ(c.want, plugin::CellText(c.value)) << c.want;
   }
 }
 
 TEST(Table, NestedValues) {
   jsons::JsonObj obj = jsons::NewJsonObj(
       R"({"list":["a",null,2,[1.5,true]],"map":{"k":"v","n":null,"m":{"x":1000000}},"empty":[]})");
-  EXPECT_EQ("[a <nil> 2 [1.5 true]]", kx::CellText(obj.Get("list")));
-  EXPECT_EQ("map[k:v m:map[x:1e+06] n:<nil>]", kx::CellText(obj.Get("map")));
-  EXPECT_EQ("[]", kx::CellText(obj.Get("empty")));
-  EXPECT_EQ("map[]", kx::CellText(JsonValue(jsons::NewJsonObj())));
+  EXPECT_EQ("[a <nil> 2 [1.5 true]]", plugin::CellText(obj.Get("list")));
+  EXPECT_EQ("map[k:v m:map[x:1e+06] n:<nil>]", plugin::CellText(obj.Get("map")));
+  EXPECT_EQ("[]", plugin::CellText(obj.Get("empty")));
+  EXPECT_EQ("map[]", plugin::CellText(JsonValue(jsons::NewJsonObj())));
 }
 
 TEST(Table, NoRowsPrintsFourLines) {
@@ -168,7 +168,7 @@ TEST(Table, RefusesToPrintPastItsLimit) {
   EXPECT_EQ(950u, out.str().size());
   table.AddRow({{"A", ""}});  // 11 lines: 1045 bytes
   std::ostringstream refused;
-  kx::Status status = table.Print(refused);
+  common::Status status = table.Print(refused);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ("The answer is too large to show as a table (more than 0 MiB)", status->text);
   EXPECT_EQ("", refused.str());
@@ -186,7 +186,7 @@ TEST(Table, DefaultLimitIs64MiB) {
   table.AddRow({{"Name", std::string(size_t{1} << 20, 'n')}});
   for (int i = 0; i < 100; ++i) table.AddRow({{"Name", nullptr}});
   std::ostringstream out;
-  kx::Status status = table.Print(out);
+  common::Status status = table.Print(out);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ("The answer is too large to show as a table (more than 64 MiB)", status->text);
   EXPECT_EQ("", out.str());
@@ -204,7 +204,7 @@ TEST(Table, DeepNestingRendersInLinearTime) {
     value = jsons::JsonValue(array);
   }
   const auto start = std::chrono::steady_clock::now();
-  const std::string text = kx::CellText(value);
+  const std::string text = plugin::CellText(value);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(big.size() + 2 * depth, text.size());
   EXPECT_EQ(std::string(depth, '[') + "xxx", text.substr(0, depth + 3));

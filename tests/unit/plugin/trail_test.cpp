@@ -35,8 +35,8 @@ using kxtest::kSharedHeaders;
 
 class TrailTest : public kxtest::CommandTest {
  protected:
-  kx::Status Trail(const std::vector<std::string>& words) {
-    return Group("trail", words, &kx::KestrixCmd::TrailCommand);
+  common::Status Trail(const std::vector<std::string>& words) {
+    return Group("trail", words, &plugin::KestrixCmd::TrailCommand);
   }
 };
 
@@ -67,7 +67,7 @@ TEST_F(TrailTest, UnknownWordsFail) {
       {"Send"}, {"bogus"}, {"help", "bogus"}, {"help", "help"}, {"help", "Send"}, {""}};
   for (const auto& words : cases) {
     const std::string word = words.back();
-    kx::Status status = Trail(words);
+    common::Status status = Trail(words);
     ASSERT_TRUE(status.has_value()) << word;
     EXPECT_EQ("Unexpected subcommand (" + word +
                   ") for trail, try 'cf kx help trail' to see subcommands",
@@ -87,7 +87,7 @@ TEST_F(TrailTest, MissingFileOptionSendsNothing) {
       {"send", "-f", "x.json", "-f", ""},       // the last one wins
   };
   for (const auto& words : cases) {
-    kx::Status status = Trail(words);
+    common::Status status = Trail(words);
     ASSERT_TRUE(status.has_value()) << words.back();
     EXPECT_EQ("CommandError: You must provide service log file.", status->text);
   }
@@ -98,7 +98,7 @@ TEST_F(TrailTest, MissingFileOptionSendsNothing) {
 TEST_F(TrailTest, UnreadableFileNamesThePathAsTyped) {
   const std::vector<std::string> paths = {"no-such-events.json", "./missing/dir/e.json", "."};
   for (const auto& path : paths) {
-    kx::Status status = Trail({"send", "-f", path});
+    common::Status status = Trail({"send", "-f", path});
     ASSERT_TRUE(status.has_value()) << path;
     EXPECT_EQ("Parsing your settings file (" + path + ") error", status->text);
   }
@@ -116,7 +116,7 @@ TEST_F(TrailTest, SendsTheFileUnchanged) {
     out.str("");
     ASSERT_EQ(std::nullopt, Trail(words)) << words.back();
     ASSERT_EQ(1u, sender.requests.size());
-    const kx::HttpRequest& request = sender.requests[0];
+    const plugin::HttpRequest& request = sender.requests[0];
     EXPECT_EQ("POST", request.method);
     EXPECT_EQ("https://kx.test/v2/trail", request.url);
     ASSERT_TRUE(request.body.has_value());
@@ -143,8 +143,8 @@ TEST_F(TrailTest, OnlyStatus200Succeeds) {
                {500, ""}};
   for (const auto& c : cases) {
     out.str("");
-    sender.answers.push_back(kx::HttpResponse{c.status, c.body});
-    kx::Status status = Trail({"send", "-f", path});
+    sender.answers.push_back(plugin::HttpResponse{c.status, c.body});
+    common::Status status = Trail({"send", "-f", path});
     ASSERT_TRUE(status.has_value()) << c.status;
     EXPECT_EQ("Failed: " + c.body, status->text);
     EXPECT_EQ("", out.str());
@@ -153,8 +153,8 @@ TEST_F(TrailTest, OnlyStatus200Succeeds) {
 
 TEST_F(TrailTest, ClientErrorIsReturnedUnchanged) {
   const std::string path = File("trail_client.json", "[]");
-  sender.answers.push_back(kx::Error{"Could not resolve host: kx.test"});
-  kx::Status status = Trail({"send", "-f", path});
+  sender.answers.push_back(common::Error{"Could not resolve host: kx.test"});
+  common::Status status = Trail({"send", "-f", path});
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ("Could not resolve host: kx.test", status->text);
   EXPECT_EQ("", out.str());
@@ -162,8 +162,8 @@ TEST_F(TrailTest, ClientErrorIsReturnedUnchanged) {
 
 TEST_F(TrailTest, SuccessIsColoured) {
   std::ostringstream coloured_out;
-  kx::Console coloured{coloured_out, err, true};
-  kx::KestrixCmd c{coloured, sender};
+  plugin::Console coloured{coloured_out, err, true};
+  plugin::KestrixCmd c{coloured, sender};
   c.AuthURL = "https://kx.test";
   c.args = {"kx", "trail", "send", "-f", File("trail_colour.json", "{}")};
   ASSERT_EQ(std::nullopt, c.TrailCommand());
@@ -171,7 +171,7 @@ TEST_F(TrailTest, SuccessIsColoured) {
 }
 
 TEST_F(TrailTest, OptionHelpListsBothNames) {
-  kx::Status status = Trail({"send", "-h"});
+  common::Status status = Trail({"send", "-h"});
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->usage);
   EXPECT_EQ(

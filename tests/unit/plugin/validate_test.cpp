@@ -17,7 +17,7 @@
 #include "plugin/kx_cli.h"
 #include "profile/document.h"
 
-namespace kx {
+namespace plugin {
 namespace {
 
 const std::string kValidYaml =
@@ -287,4 +287,4 @@ TEST_F(ValidateTest, HelpOptionEndsWithUsage) {
 }
 
 }  // namespace
-}  // namespace kx
+}  // namespace plugin

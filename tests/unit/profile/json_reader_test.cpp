@@ -7,7 +7,7 @@
 #include "profile/document.h"
 #include "profile/json_syntax.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 std::string Read(const std::string& json) {
@@ -171,4 +171,4 @@ TEST(JsonKeys, ExactMatchFirstThenIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace kx::profile
+}  // namespace profile

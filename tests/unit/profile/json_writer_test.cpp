@@ -6,7 +6,7 @@
 #include "profile/document.h"
 #include "profile/json_writer.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 std::string Written(const std::string& yaml) {
@@ -173,4 +173,4 @@ INSTANTIATE_TEST_SUITE_P(
                     Escape{"\xE2\x82" "x", "\"\\ufffd\\ufffdx\""}));
 
 }  // namespace
-}  // namespace kx::profile
+}  // namespace profile

@@ -6,7 +6,7 @@
 
 #include "profile/document.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 // The failure lines of a YAML profile, or "valid".
@@ -146,4 +146,4 @@ TEST(RuleEngine, Walk) {
 }
 
 }  // namespace
-}  // namespace kx::profile
+}  // namespace profile

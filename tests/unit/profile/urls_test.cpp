@@ -6,7 +6,7 @@
 #include "profile/rules.h"
 #include "profile/urls.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 struct Reference {
@@ -77,4 +77,4 @@ INSTANTIATE_TEST_SUITE_P(Table, Uuids,
                                          Uuid{"0f8fad5bd-9cb-469f-a165-70867728950e", false}));
 
 }  // namespace
-}  // namespace kx::profile
+}  // namespace profile

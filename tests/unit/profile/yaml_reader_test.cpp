@@ -9,7 +9,7 @@
 #include "profile/document.h"
 #include "profile/yaml_scalar.h"
 
-namespace kx::profile {
+namespace profile {
 namespace {
 
 // The document as JSON with sorted keys: a whole-document comparison that ignores layout.
@@ -385,4 +385,4 @@ TEST(YamlNumbers, Values) {
 }
 
 }  // namespace
-}  // namespace kx::profile
+}  // namespace profile
