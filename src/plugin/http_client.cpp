@@ -81,6 +81,24 @@ using Url = std::unique_ptr<CURLU, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
+// Sets a handle's options and keeps the first one libcurl refuses: a request goes out only
+// with every option in force, never with one silently missing.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* handle) : handle_(handle) {}
+  template <class T>
+  void Set(CURLoption option, std::string_view name, T value, std::string_view needed_for = {}) {
+    if (!status_) status_ = CurlOptionStatus(curl_easy_setopt(handle_, option, value), name, needed_for);
+  }
+  const common::Status& status() const { return status_; }
+
+ private:
+  CURL* handle_;
+  common::Status status_;
+};
+// The option's own name goes into the error text.
+#define KX_SETOPT(setter, option, ...) (setter).Set(option, #option, __VA_ARGS__)
+
 // The error for a request whose head would pass kMaxHeadBytes, naming its largest part (the
 // URL or a header, by name: a header's value may be the access token), or nothing.
 std::optional<std::string> HeadTooLarge(const std::string& url, const std::string& method,
@@ -141,9 +159,12 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-void GlobalInit() {
+common::Status GlobalInit() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static CURLcode code = CURLE_OK;
+  std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (code != CURLE_OK) return Error{std::string("cannot start libcurl: ") + curl_easy_strerror(code)};
+  return std::nullopt;
 }
 
 std::string UrlPart(CURLU* url, CURLUPart part) {
@@ -234,55 +255,59 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   if (!has_content_type && !add("Content-Type:")) return Error{"out of memory"};
 
   char error_text[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_CURLU, url);
+  OptionSetter set(h);
+  KX_SETOPT(set, CURLOPT_ERRORBUFFER, error_text);
+  KX_SETOPT(set, CURLOPT_CURLU, url);
   // The shared headers carry the access token: never over a connection without TLS.
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
-  curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  KX_SETOPT(set, CURLOPT_PROTOCOLS_STR, "https");
+  KX_SETOPT(set, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  KX_SETOPT(set, CURLOPT_FOLLOWLOCATION, 0L);
+  KX_SETOPT(set, CURLOPT_PATH_AS_IS, 1L);
+  KX_SETOPT(set, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  KX_SETOPT(set, CURLOPT_NOSIGNAL, 1L);
+  KX_SETOPT(set, CURLOPT_USERAGENT, kUserAgent);
+  KX_SETOPT(set, CURLOPT_HTTPHEADER, list.get());
+  KX_SETOPT(set, CURLOPT_ACCEPT_ENCODING, "gzip");
+  KX_SETOPT(set, CURLOPT_FRESH_CONNECT, 1L);
+  KX_SETOPT(set, CURLOPT_FORBID_REUSE, 1L);
+  KX_SETOPT(set, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  KX_SETOPT(set, CURLOPT_TCP_KEEPALIVE, 1L);
+  KX_SETOPT(set, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  KX_SETOPT(set, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  // Only libcurl on OpenSSL, wolfSSL, mbedTLS or BearSSL calls this. Its connection time-out
+  // covers the handshake too, but with 30 seconds for everything before the request rather
+  // than 10 for the handshake alone, so without this callback the request is not sent.
+  KX_SETOPT(set, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart, "to bound the TLS handshake");
+  KX_SETOPT(set, CURLOPT_SSL_CTX_DATA, &transfer);
+  KX_SETOPT(set, CURLOPT_PREREQFUNCTION, OnConnected);
+  KX_SETOPT(set, CURLOPT_PREREQDATA, &transfer);
+  KX_SETOPT(set, CURLOPT_WRITEFUNCTION, OnBody);
+  KX_SETOPT(set, CURLOPT_WRITEDATA, &transfer);
 
   // TLS: verify the peer and its name; trust what SSL_CERT_FILE / SSL_CERT_DIR name, which
   // libcurl would not read itself, else the system's roots.
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  KX_SETOPT(set, CURLOPT_SSL_VERIFYPEER, 1L);
+  KX_SETOPT(set, CURLOPT_SSL_VERIFYHOST, 2L);
   Result<CaLocation> ca = TrustedCa(scheme);
   if (!ca) return ca.error();
   const std::string& ca_file = ca->file;
   const std::string& ca_dir = ca->dir;
   if (!ca_file.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, ca_file.c_str());
+    KX_SETOPT(set, CURLOPT_CAINFO, ca_file.c_str());
+    KX_SETOPT(set, CURLOPT_PROXY_CAINFO, ca_file.c_str());
   }
   if (!ca_dir.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAPATH, ca_dir.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, ca_dir.c_str());
+    KX_SETOPT(set, CURLOPT_CAPATH, ca_dir.c_str());
+    KX_SETOPT(set, CURLOPT_PROXY_CAPATH, ca_dir.c_str());
   }
 
   // Proxies: an empty proxy and an empty exclusion list are set explicitly, so that libcurl
   // does not consult the environment on its own (ALL_PROXY and the like).
   const std::string proxy = ProxyFor(scheme);
   const std::string no_proxy = EnvAny("NO_PROXY", "no_proxy");
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
+  KX_SETOPT(set, CURLOPT_PROXY, proxy.c_str());
+  KX_SETOPT(set, CURLOPT_NOPROXY, no_proxy.c_str());
+  KX_SETOPT(set, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
 
   static const std::string kNoBytes;
   const bool sends_body = body.has_value() || method == "POST" || method == "PUT";
@@ -290,14 +315,16 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     // Exact bytes with their length, an empty body too (Content-Length: 0). libcurl reads
     // them during the transfer, so they must outlive it: the caller's string or kNoBytes.
     const std::string& bytes = body ? *body : kNoBytes;
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.data());
-    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    KX_SETOPT(set, CURLOPT_POST, 1L);
+    KX_SETOPT(set, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    KX_SETOPT(set, CURLOPT_POSTFIELDS, bytes.data());
+    if (method != "POST") KX_SETOPT(set, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    if (method != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    KX_SETOPT(set, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") KX_SETOPT(set, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+
+  if (set.status()) return *set.status();
 
   Result<CURLcode> done = Drive(h, transfer);
   if (!done) return done.error();
@@ -317,7 +344,9 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done))};
   }
   Answer answer;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status) != CURLE_OK) {
+    return Error{"cannot read the status of the service's answer"};
+  }
   answer.body = std::move(transfer.body);
   // Appending doubles the buffer; a large answer should not keep up to twice its size while
   // its values are read.
@@ -340,8 +369,21 @@ bool Follows(const std::string& method, long status) {
 
 }  // namespace
 
+common::Status CurlOptionStatus(int code, std::string_view option, std::string_view needed_for) {
+  const auto rc = static_cast<CURLcode>(code);
+  if (rc == CURLE_OK) return std::nullopt;
+  std::string text;
+  if (rc == CURLE_UNKNOWN_OPTION || rc == CURLE_NOT_BUILT_IN) {
+    text = "this libcurl does not support " + std::string(option);
+  } else {
+    text = "libcurl refused " + std::string(option) + ": " + curl_easy_strerror(rc);
+  }
+  if (!needed_for.empty()) text += ", needed " + std::string(needed_for);
+  return Error{text};
+}
+
 Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
-  GlobalInit();
+  if (common::Status started = GlobalInit()) return *started;
   Url url(curl_url());
   if (!url) return Error{"out of memory"};
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {

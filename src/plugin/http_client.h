@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,11 @@ class CurlSender : public HttpSender {
  public:
   Result<HttpResponse> Send(const HttpRequest& request) override;
 };
+
+// Nothing when `code` (a libcurl CURLcode from setting an option) is success, else the error
+// naming `option`: one this libcurl lacks, or a value it refuses; `needed_for`, when given,
+// says what the option is for.
+common::Status CurlOptionStatus(int code, std::string_view option, std::string_view needed_for = {});
 
 // One word made safe as a single URL path segment: every byte except A-Z a-z 0-9 - . _ ~
 // is written as %XX, and so are the dots of a word "." or "..", so that no word can change

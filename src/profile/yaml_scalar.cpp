@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "profile/float_chars.h"
+
 namespace profile {
 namespace {
 
@@ -132,7 +134,7 @@ bool DecimalFloat(std::string_view s, double& out) {
     }
   }
   double v = 0;
-  const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), v);
+  const auto [end, ec] = FloatFromChars(clean.data(), clean.data() + clean.size(), v);
   if (end != clean.data() + clean.size()) return false;
   if (ec == std::errc::result_out_of_range) {
     // Too large is infinite; too small is zero.
@@ -157,7 +159,7 @@ bool Base60Float(std::string_view s, double& out) {
     fraction.push_back(c);
   }
   double f = 0;
-  std::from_chars(fraction.data(), fraction.data() + fraction.size(), f);
+  FloatFromChars(fraction.data(), fraction.data() + fraction.size(), f);
   out = static_cast<double>(whole) + f;
   return true;
 }

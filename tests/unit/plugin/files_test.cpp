@@ -163,7 +163,8 @@ TEST_F(FilesTest, PipeIsReadInChunksWithinTheCap) {
     if (sent == cap) {
       ASSERT_TRUE(read) << read.error().text;
       EXPECT_EQ(std::string(cap, 'p'), *read);
-      EXPECT_LE(read->capacity(), cap);
+      // Within the cap, give or take the C++ library's rounding of a reservation (libc++: 16).
+      EXPECT_LE(read->capacity(), cap + 32);
     } else {
       ASSERT_FALSE(read);
       EXPECT_EQ("read fifo: the file is larger than 196708 bytes", read.error().text);

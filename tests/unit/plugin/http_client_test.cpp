@@ -3,12 +3,14 @@
 #include "plugin/http_client.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -127,6 +129,34 @@ TEST_F(CurlSenderTest, PlainHttpIsRefused) {
     EXPECT_NE(std::string::npos, text.find("\"http\"")) << text;
     EXPECT_EQ(std::string::npos, text.find(port)) << text;  // not a failed connection
   }
+}
+
+// An option libcurl refuses, by its own answer to the handle, becomes an error naming it.
+TEST(CurlOptionStatus, NamesTheRefusedOption) {
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
+  ASSERT_NE(nullptr, handle);
+  const CURLcode unknown = curl_easy_setopt(handle.get(), static_cast<CURLoption>(CURLOPTTYPE_LONG + 9999), 1L);
+  ASSERT_EQ(CURLE_UNKNOWN_OPTION, unknown);
+  const CURLcode bad_value = curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, -1L);
+  ASSERT_NE(CURLE_OK, bad_value);
+  ASSERT_NE(CURLE_UNKNOWN_OPTION, bad_value);
+
+  struct Case {
+    CURLcode code;
+    std::string option, needed_for, error;
+  } cases[] = {
+      {unknown, "CURLOPT_SSL_CTX_FUNCTION", "to bound the TLS handshake",
+       "this libcurl does not support CURLOPT_SSL_CTX_FUNCTION, needed to bound the TLS handshake"},
+      {CURLE_NOT_BUILT_IN, "CURLOPT_PROTOCOLS_STR", "", "this libcurl does not support CURLOPT_PROTOCOLS_STR"},
+      {bad_value, "CURLOPT_CONNECTTIMEOUT", "",
+       std::string("libcurl refused CURLOPT_CONNECTTIMEOUT: ") + curl_easy_strerror(bad_value)},
+  };
+  for (const auto& c : cases) {
+    const common::Status status = plugin::CurlOptionStatus(c.code, c.option, c.needed_for);
+    ASSERT_TRUE(status.has_value()) << c.option;
+    EXPECT_EQ(c.error, status->text);
+  }
+  EXPECT_FALSE(plugin::CurlOptionStatus(CURLE_OK, "CURLOPT_PROXY").has_value());
 }
 
 TEST(PathSegment, EncodesEverythingButUnreserved) {
