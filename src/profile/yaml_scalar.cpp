@@ -98,6 +98,29 @@ std::string_view StripSign(std::string_view s, bool& negative) {
   return s;
 }
 
+// Whether "digits.digits[e[-+]digits]", out of a double's range, is so by being too large:
+// the power of ten of its first non-zero digit, with the exponent, is not negative (the
+// exponent alone does not tell, as "0.000...1" and "1000...e-5" show).
+bool TooLarge(std::string_view clean) {
+  const size_t e = clean.find('e');
+  const std::string_view mantissa = clean.substr(0, e);
+  const size_t dot = mantissa.find('.');
+  const size_t first = mantissa.find_first_of("123456789");  // zero is never out of range
+  if (first == std::string_view::npos) return false;
+  int64_t power = first < dot ? static_cast<int64_t>(dot - first) - 1 : -static_cast<int64_t>(first - dot);
+  if (e != std::string_view::npos) {
+    std::string_view digits = clean.substr(e + 1);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    int64_t exponent = 0;
+    for (char c : digits) {
+      if (exponent < (int64_t{1} << 50)) exponent = exponent * 10 + (c - '0');
+    }
+    power += negative ? -exponent : exponent;
+  }
+  return power >= 0;
+}
+
 // "([0-9][0-9_]*)?\.[0-9_]*([eE][-+]?[0-9]+)?" with at least one digit; the value without
 // its sign.
 bool DecimalFloat(std::string_view s, double& out) {
@@ -138,7 +161,7 @@ bool DecimalFloat(std::string_view s, double& out) {
   if (end != clean.data() + clean.size()) return false;
   if (ec == std::errc::result_out_of_range) {
     // Too large is infinite; too small is zero.
-    v = (clean.find("e-") != std::string::npos) ? 0.0 : std::numeric_limits<double>::infinity();
+    v = TooLarge(clean) ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc()) {
     return false;
   }
