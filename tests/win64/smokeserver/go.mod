@@ -1,0 +1,3 @@
+module kxwin64smoke
+
+go 1.19
