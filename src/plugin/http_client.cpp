@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/tls.h"
 #include "plugin/quote.h"
 #include "plugin/system_ca.h"
 #include "plugin/version.h"
@@ -189,6 +190,7 @@ Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
 Result<CaLocation> TrustedCa(const std::string& scheme) {
   CaLocation named{Getenv("SSL_CERT_FILE"), Getenv("SSL_CERT_DIR")};
   if (!named.file.empty() || !named.dir.empty()) return named;
+  if (platform::kTlsReadsSystemStore) return CaLocation{};
   Result<CaLocation> found = FindSystemCa();
   if (!found && scheme != "https") return CaLocation{};
   return found;
