@@ -44,4 +44,8 @@ class Socket {
   Clock::time_point deadline_;
 };
 
+// Whether a socket made elsewhere (by libcurl: a descriptor, or a Winsock SOCKET) is connected
+// to its peer, that is, its TCP handshake is done.
+bool IsConnectedSocket(intptr_t handle);
+
 }  // namespace platform

@@ -139,4 +139,10 @@ common::Result<size_t> Socket::Receive(char* buffer, size_t size) {
   }
 }
 
+bool IsConnectedSocket(intptr_t handle) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  return getpeername(static_cast<int>(handle), reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+}
+
 }  // namespace platform

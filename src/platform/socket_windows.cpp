@@ -135,4 +135,10 @@ common::Result<size_t> Socket::Receive(char* buffer, size_t size) {
   }
 }
 
+bool IsConnectedSocket(intptr_t handle) {
+  sockaddr_storage peer{};
+  int len = sizeof peer;
+  return getpeername(static_cast<SOCKET>(handle), reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+}
+
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "platform/socket.h"
 #include "platform/tls.h"
 #include "plugin/quote.h"
 #include "plugin/system_ca.h"
@@ -110,6 +112,23 @@ struct Transfer {
   bool body_started = false;  // the answer's headers are all in
   std::optional<std::chrono::steady_clock::time_point> handshake_started;
   bool connected = false;  // every handshake on the way is done
+  // Whether OnTlsStart marks the start of the handshake. TLS libraries without a context
+  // callback (Schannel on Windows) start the clock once the socket is connected, which is the
+  // same moment on a direct connection; through a proxy, the 30-second connection time-out,
+  // which covers the TCP, tunnel and TLS handshakes together, is the bound.
+  bool tls_hook = false;
+  bool proxied = false;
+  std::vector<curl_socket_t> sockets;  // those libcurl opened for this transfer
+
+  void NoteHandshakeStart() {
+    if (tls_hook || proxied || handshake_started) return;
+    for (curl_socket_t s : sockets) {
+      if (platform::IsConnectedSocket(static_cast<intptr_t>(s))) {
+        handshake_started = std::chrono::steady_clock::now();
+        return;
+      }
+    }
+  }
 
   bool HandshakeOverdue() const {
     return handshake_started && !connected &&
@@ -136,6 +155,12 @@ CURLcode OnTlsStart(CURL*, void*, void* user) {
   return CURLE_OK;
 }
 
+// Called for each socket libcurl opens, before it connects.
+int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+  static_cast<Transfer*>(user)->sockets.push_back(socket);
+  return CURL_SOCKOPT_OK;
+}
+
 // Called once the connection is ready and the request is about to go out.
 int OnConnected(void* user, char*, char*, int, int) {
   static_cast<Transfer*>(user)->connected = true;
@@ -158,7 +183,7 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 // Runs the transfer to its end. The multi interface lets us look at the clock while the
 // TLS handshake runs, which libcurl's own time-outs cannot bound separately from the
 // 30-second connection time-out.
-Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
+Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
   Multi multi(curl_multi_init());
   if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
     return Error{"cannot create an HTTP client"};
@@ -173,6 +198,7 @@ Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
     CURLMcode mc = curl_multi_perform(multi.get(), &running);
     if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
     if (running == 0) break;
+    transfer.NoteHandshakeStart();
     if (transfer.HandshakeOverdue()) return Error{"TLS handshake timeout"};
     mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);  // at least once a second
     if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
@@ -254,8 +280,12 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart);
+  transfer.tls_hook = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart) == CURLE_OK;
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
+  if (!transfer.tls_hook) {
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &transfer);
+  }
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
@@ -283,6 +313,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   const std::string proxy = ProxyFor(scheme);
   const std::string no_proxy = EnvAny("NO_PROXY", "no_proxy");
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  transfer.proxied = !proxy.empty();
   curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
 
