@@ -203,6 +203,11 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
   const std::wstring wide = Wide(path);
   if (wide.empty()) return Fail("write " + path + ": invalid UTF-8 in the file name");
   const std::wstring target = FinalTarget(wide);
+  // Opening a directory for writing is refused as access denied; POSIX says what it is.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Fail("write " + path + ": is a directory");
+  }
 
   // Opening for writing shows whether the file may be written at all: replacing is no
   // licence to overwrite a read-only file.

@@ -1,3 +1,4 @@
+#include <winsock2.h>
 #include <windows.h>
 
 #include "platform/text_windows.h"
@@ -24,7 +25,51 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
+namespace {
+
+// The common failures in the words the POSIX side uses, so that a message reads the same on
+// every system (and scripts that look for it keep working).
+const char* CommonText(unsigned long code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "no such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "permission denied";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "file exists";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "no space left on device";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "file name too long";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "broken pipe";
+    case WSAECONNREFUSED:
+      return "connection refused";
+    case WSAECONNRESET:
+      return "connection reset by peer";
+    case WSAECONNABORTED:
+      return "software caused connection abort";
+    case WSAETIMEDOUT:
+      return "connection timed out";
+    case WSAENETUNREACH:
+      return "network is unreachable";
+    case WSAEHOSTUNREACH:
+      return "no route to host";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string WindowsErrorText(unsigned long code) {
+  if (const char* common = CommonText(code)) return common;
   wchar_t* buffer = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -10,8 +10,9 @@ namespace platform {
 // UTF-8 to UTF-16; invalid UTF-8 gives nothing, which no file name matches.
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view text);
-// The system's text for a GetLastError or WSAGetLastError code, first letter in lower case
-// and without the closing full stop: "the system cannot find the file specified".
+// The text for a GetLastError or WSAGetLastError code: for the common ones the words of the
+// POSIX side ("no such file or directory", "connection refused"), for the rest the system's
+// own, first letter in lower case and without the closing full stop.
 std::string WindowsErrorText(unsigned long code);
 
 }  // namespace platform
