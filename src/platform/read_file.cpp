@@ -18,8 +18,9 @@ std::string SizeText(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-// Grows `bytes` to hold at least `wanted` bytes, doubling but never past `cap`. A fresh string
-// takes exactly what is asked for, where reserve on the old one might round up past it.
+// Grows `bytes` to hold at least `wanted` bytes, doubling but never past `cap` (plus what the
+// library rounds a reservation up to). A fresh string takes about what is asked for, where
+// reserve on the old one might round up to twice its size.
 void Grow(std::string& bytes, size_t wanted, size_t cap) {
   if (wanted <= bytes.capacity()) return;
   const size_t room = std::min(std::max({wanted, bytes.capacity() * 2, kChunk}), cap);
