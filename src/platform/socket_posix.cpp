@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <utility>
 
 #include "common/errno_text.h"
 #include "platform/socket.h"
@@ -94,21 +93,6 @@ void Socket::Close() {
   if (handle_ != kNone) close(static_cast<int>(handle_));
   handle_ = kNone;
 }
-
-Socket::Socket(Socket&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)), peer_(std::move(other.peer_)), deadline_(other.deadline_) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-    peer_ = std::move(other.peer_);
-    deadline_ = other.deadline_;
-  }
-  return *this;
-}
-
-Socket::~Socket() { Close(); }
 
 common::Status Socket::SendAll(std::string_view data) {
   const int fd = static_cast<int>(handle_);

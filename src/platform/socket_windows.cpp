@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
-#include <utility>
 
 #include "platform/socket.h"
 #include "platform/text_windows.h"
@@ -90,21 +89,6 @@ void Socket::Close() {
   if (handle_ != kNone) closesocket(static_cast<SOCKET>(handle_));
   handle_ = kNone;
 }
-
-Socket::Socket(Socket&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)), peer_(std::move(other.peer_)), deadline_(other.deadline_) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNone);
-    peer_ = std::move(other.peer_);
-    deadline_ = other.deadline_;
-  }
-  return *this;
-}
-
-Socket::~Socket() { Close(); }
 
 common::Status Socket::SendAll(std::string_view data) {
   const SOCKET s = static_cast<SOCKET>(handle_);

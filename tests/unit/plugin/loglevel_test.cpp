@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "fakes.h"
+#include "help_texts.h"
 #include "plugin/kx_cli.h"
 
 namespace {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-const char kGroupHelp[] =
-    "Manage Upstream Service Log Level.\n"
-    "\n"
-    "Usage:\n"
-    "   cf kx loglevel [subcommand]\n"
-    "\n"
-    "Available Subcommands:\n"
-    "  set       Set the log level (0|1|2) for Upstream Service.\n"
-    "  show      Show the log level of Upstream Service.\n"
-    "\n"
-    "Use \"cf kx loglevel help [subcommand]\" for more information about a subcommand.\n";
+const std::string& kGroupHelp = kxtest::kLoglevelHelpText;
 
 const char kSetHelp[] =
     "Set the log level (0|1|2) for Upstream Service.\n"

@@ -12,23 +12,11 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "help_texts.h"
 
 namespace {
 
-const char kGroupUsage[] =
-    "Manage Upstream Service profiles.\n"
-    "\n"
-    "Usage:\n"
-    "   cf kx profile [subcommand]\n"
-    "\n"
-    "Available Subcommands:\n"
-    "  validate    Validate Service Profile Schema and generate json file.\n"
-    "  create      Register upstream service.\n"
-    "  delete      Delete upstream service.\n"
-    "  list        List the registered upstream service.\n"
-    "  show        Show details of registered upstream service.\n"
-    "\n"
-    "Use \"cf kx profile help [command]\" for more information about a subcommand.\n";
+const std::string& kGroupUsage = kxtest::kProfileHelpText;
 
 const char kMissingId[] = "CommandError: You must provide id or name of registered service.";
 

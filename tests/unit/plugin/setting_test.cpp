@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "fakes.h"
+#include "help_texts.h"
 #include "plugin/kx_cli.h"
 
 namespace {
@@ -17,20 +18,7 @@ const Headers kShared = {{"Connection", "Close"},
                          {"X-Auth-Project-Id", "space-guid"}};
 const std::string kSuccess = "\x1b[32;1mSuccess\x1b[0m\n";
 const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
-const std::string kSettingHelpText =
-    "Manage Service Providers' settings\n"
-    "\n"
-    "Usage:\n"
-    "   cf kx setting [subcommand]\n"
-    "\n"
-    "Available Subcommands:\n"
-    "  update      Update the setting for Service Provider.\n"
-    "  create      Create new setting for Service Provider.\n"
-    "  delete      Delete a setting for Service Provider.\n"
-    "  list        List the settings for Service Provider.\n"
-    "  show        Show a setting for Service Provider.\n"
-    "\n"
-    "Use \"cf kx setting help [subcommand]\" for more information about a subcommand.\n";
+using kxtest::kSettingHelpText;
 const char kListing[] =
     "  -f string\n    \tSpecify service provider settings file('PATH/filename').\n"
     "  -file string\n    \tSpecify service provider settings file('PATH/filename').\n";

@@ -8,19 +8,11 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "help_texts.h"
 
 namespace {
 
-const char kGroupHelp[] =
-    "Manage Upstream Service Log Events. \n"
-    "\n"
-    "Usage:\n"
-    "   cf kx trail [subcommand]\n"
-    "\n"
-    "Available Subcommands:\n"
-    "   send      Send log for specify space.\n"
-    "\n"
-    "Use \"cf kx trail help [subcommand]\" for more information about a subcommand.\n";
+const std::string& kGroupHelp = kxtest::kTrailHelpText;
 
 const char kSendHelp[] =
     "Send log file for specify space.\n"
