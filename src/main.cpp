@@ -1,13 +1,12 @@
 // The plug-in binary: the cf host runs it as `kx PORT ...`.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/plugin.h"
+#include "platform/output.h"
+#include "platform/process.h"
 #include "plugin/fd_output.h"
 #include "plugin/http_client.h"
 #include "plugin/kx_cli.h"
@@ -15,11 +14,11 @@
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no socket takes the place of a closed stdout.
-  plugin::ReserveStandardDescriptors();
+  platform::ReserveStandardDescriptors();
   // A closed pipe on stdout must end in a write error, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv, argv + argc);
-  plugin::FdOutput stdout_buffer(STDOUT_FILENO);
+  platform::IgnoreBrokenPipe();
+  std::vector<std::string> args = platform::Arguments(argc, argv);
+  plugin::FdOutput stdout_buffer(platform::kStdoutFd);
   std::ostream out(&stdout_buffer);
   plugin::Console console(out, std::cerr, plugin::Console::ColorFromEnvironment(),
                       plugin::Console::StdoutIsTerminal());

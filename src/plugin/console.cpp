@@ -1,10 +1,10 @@
 #include "plugin/console.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/output.h"
+#include "platform/terminal.h"
 #include "plugin/quote.h"
 
 namespace plugin {
@@ -23,10 +23,10 @@ Console::Console(std::ostream& o, std::ostream& e, bool color, bool terminal)
 bool Console::ColorFromEnvironment() {
   const char* setting = std::getenv("CF_COLOR");
   if (setting != nullptr && std::strcmp(setting, "false") == 0) return false;
-  return isatty(STDOUT_FILENO) == 1;
+  return platform::EnableColours(platform::kStdoutFd);
 }
 
-bool Console::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool Console::StdoutIsTerminal() { return platform::IsTerminal(platform::kStdoutFd); }
 
 std::string Console::Shown(std::string_view text) const {
   return terminal_ ? TerminalSafe(text) : std::string(text);

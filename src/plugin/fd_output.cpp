@@ -1,29 +1,18 @@
 #include "plugin/fd_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/output.h"
+#include "platform/terminal.h"
 
 namespace plugin {
 
-FdOutput::FdOutput(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {
+FdOutput::FdOutput(int fd) : fd_(fd), terminal_(platform::IsTerminal(fd)) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
 FdOutput::~FdOutput() { Drain(); }
 
 bool FdOutput::WriteOut(const char* bytes, size_t size) {
-  while (size > 0 && error_ == 0) {
-    const ssize_t n = ::write(fd_, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = errno;
-      break;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (error_ == 0) error_ = platform::WriteAll(fd_, bytes, size);
   return error_ == 0;
 }
 
@@ -57,14 +46,5 @@ std::streamsize FdOutput::xsputn(const char* s, std::streamsize n) {
 }
 
 int FdOutput::sync() { return Drain() ? 0 : -1; }
-
-void ReserveStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open gives the lowest free descriptor, which is this one.
-    const int opened = ::open("/dev/null", O_RDONLY);
-    if (opened >= 0 && opened != fd) ::close(opened);
-  }
-}
 
 }  // namespace plugin

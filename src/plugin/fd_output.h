@@ -33,9 +33,4 @@ class FdOutput : public std::streambuf {
   std::array<char, size_t{1} << 16> buffer_;
 };
 
-// Opens /dev/null read-only on each of the descriptors 0, 1 and 2 that is closed, so that no
-// socket or file opened later lands there and receives our output. Writing to such a
-// descriptor still fails, as it would have on the closed one.
-void ReserveStandardDescriptors();
-
 }  // namespace plugin

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "platform/socket.h"
+#include "platform/tls.h"
 #include "plugin/quote.h"
 #include "plugin/system_ca.h"
 #include "plugin/version.h"
@@ -127,6 +130,23 @@ struct Transfer {
   bool body_started = false;  // the answer's headers are all in
   std::optional<std::chrono::steady_clock::time_point> handshake_started;
   bool connected = false;  // every handshake on the way is done
+  // Whether OnTlsStart marks the start of the handshake. TLS libraries without a context
+  // callback (Schannel on Windows) start the clock once the socket is connected, which is the
+  // same moment on a direct connection; through a proxy, the 30-second connection time-out,
+  // which covers the TCP, tunnel and TLS handshakes together, is the bound.
+  bool tls_hook = false;
+  bool proxied = false;
+  std::vector<curl_socket_t> sockets;  // those libcurl opened for this transfer
+
+  void NoteHandshakeStart() {
+    if (tls_hook || proxied || handshake_started) return;
+    for (curl_socket_t s : sockets) {
+      if (platform::IsConnectedSocket(static_cast<intptr_t>(s))) {
+        handshake_started = std::chrono::steady_clock::now();
+        return;
+      }
+    }
+  }
 
   bool HandshakeOverdue() const {
     return handshake_started && !connected &&
@@ -151,6 +171,12 @@ CURLcode OnTlsStart(CURL*, void*, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (!t->handshake_started) t->handshake_started = std::chrono::steady_clock::now();
   return CURLE_OK;
+}
+
+// Called for each socket libcurl opens, before it connects.
+int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+  static_cast<Transfer*>(user)->sockets.push_back(socket);
+  return CURL_SOCKOPT_OK;
 }
 
 // Called once the connection is ready and the request is about to go out.
@@ -178,7 +204,7 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 // Runs the transfer to its end. The multi interface lets us look at the clock while the
 // TLS handshake runs, which libcurl's own time-outs cannot bound separately from the
 // 30-second connection time-out.
-Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
+Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
   Multi multi(curl_multi_init());
   if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
     return Error{"cannot create an HTTP client"};
@@ -193,6 +219,7 @@ Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
     CURLMcode mc = curl_multi_perform(multi.get(), &running);
     if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
     if (running == 0) break;
+    transfer.NoteHandshakeStart();
     if (transfer.HandshakeOverdue()) return Error{"TLS handshake timeout"};
     mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);  // at least once a second
     if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
@@ -210,6 +237,7 @@ Result<CURLcode> Drive(CURL* h, const Transfer& transfer) {
 Result<CaLocation> TrustedCa(const std::string& scheme) {
   CaLocation named{Getenv("SSL_CERT_FILE"), Getenv("SSL_CERT_DIR")};
   if (!named.file.empty() || !named.dir.empty()) return named;
+  if (platform::kTlsReadsSystemStore) return CaLocation{};
   Result<CaLocation> found = FindSystemCa();
   if (!found && scheme != "https") return CaLocation{};
   return found;
@@ -274,11 +302,15 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   KX_SETOPT(set, CURLOPT_TCP_KEEPALIVE, 1L);
   KX_SETOPT(set, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   KX_SETOPT(set, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  // Only libcurl on OpenSSL, wolfSSL, mbedTLS or BearSSL calls this. Its connection time-out
-  // covers the handshake too, but with 30 seconds for everything before the request rather
-  // than 10 for the handshake alone, so without this callback the request is not sent.
-  KX_SETOPT(set, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart, "to bound the TLS handshake");
-  KX_SETOPT(set, CURLOPT_SSL_CTX_DATA, &transfer);
+  // Only libcurl on OpenSSL, wolfSSL, mbedTLS or BearSSL has this callback; elsewhere the
+  // handshake's clock starts once libcurl's socket is connected (see Transfer).
+  transfer.tls_hook = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsStart) == CURLE_OK;
+  if (transfer.tls_hook) {
+    KX_SETOPT(set, CURLOPT_SSL_CTX_DATA, &transfer);
+  } else {
+    KX_SETOPT(set, CURLOPT_SOCKOPTFUNCTION, OnSocket);
+    KX_SETOPT(set, CURLOPT_SOCKOPTDATA, &transfer);
+  }
   KX_SETOPT(set, CURLOPT_PREREQFUNCTION, OnConnected);
   KX_SETOPT(set, CURLOPT_PREREQDATA, &transfer);
   KX_SETOPT(set, CURLOPT_WRITEFUNCTION, OnBody);
@@ -306,6 +338,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   const std::string proxy = ProxyFor(scheme);
   const std::string no_proxy = EnvAny("NO_PROXY", "no_proxy");
   KX_SETOPT(set, CURLOPT_PROXY, proxy.c_str());
+  transfer.proxied = !proxy.empty();
   KX_SETOPT(set, CURLOPT_NOPROXY, no_proxy.c_str());
   KX_SETOPT(set, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
 

@@ -2,6 +2,7 @@
 // validate to the profile checker.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "jsons/jsonobj.h"
+#include "platform/local_time.h"
 #include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 #include "plugin/request.h"
@@ -105,20 +107,19 @@ bool IsNumericZone(const std::string& zone) {
 // "YYYY-MM-DD hh:mm:ss +hhmm ZONE" in the local zone (TZ respected); a zone without an
 // abbreviation shows its offset again. Empty when the instant has no calendar date here.
 std::string LocalTimeText(time_t seconds) {
-  tzset();  // localtime_r need not notice a changed TZ by itself
-  struct tm local {};
-  if (localtime_r(&seconds, &local) == nullptr) return "";
+  const std::optional<platform::LocalTime> local = platform::ToLocalTime(seconds);
+  if (!local) return "";
   char rest[64];
-  char offset[16];
-  if (std::strftime(rest, sizeof rest, "-%m-%d %H:%M:%S", &local) == 0 ||
-      std::strftime(offset, sizeof offset, "%z", &local) == 0) {
-    return "";
-  }
+  if (std::strftime(rest, sizeof rest, "-%m-%d %H:%M:%S", &local->fields) == 0) return "";
+  // +hhmm, as strftime's %z writes it (which not every C library has).
+  const long minutes = std::labs(local->utc_offset_seconds) / 60;
+  const auto two = [](long n) { return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10); };
+  const std::string offset = (local->utc_offset_seconds < 0 ? "-" : "+") + two(minutes / 60) + two(minutes % 60);
   // Four digits where the year has them; other years are written in full rather than cut.
-  const long long year = static_cast<long long>(local.tm_year) + 1900;
+  const long long year = static_cast<long long>(local->fields.tm_year) + 1900;
   std::string year_text = std::to_string(year);
   if (year >= 0 && year_text.size() < 4) year_text.insert(0, 4 - year_text.size(), '0');
-  std::string zone = local.tm_zone != nullptr ? local.tm_zone : "";
+  std::string zone = local->zone;
   if (zone.empty() || IsNumericZone(zone)) zone = offset;
   return year_text + rest + " " + offset + " " + zone;
 }

@@ -1,10 +1,9 @@
 #include "plugin/system_ca.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace plugin {
 
@@ -27,8 +26,8 @@ constexpr std::array kHashedDirs = {
 };
 
 bool NonEmptyFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > 0 && !error;
 }
 
 // OpenSSL looks certificates up in a directory by subject hash: files named HHHHHHHH.N.
@@ -43,17 +42,11 @@ bool IsHashName(const char* name) {
 }
 
 bool HashedDir(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(dir)) {
-    if (IsHashName(entry->d_name)) {
-      found = true;
-      break;
-    }
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    if (IsHashName(it->path().filename().string().c_str())) return true;
   }
-  closedir(dir);
-  return found;
+  return false;
 }
 
 }  // namespace

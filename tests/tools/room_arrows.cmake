@@ -1,5 +1,6 @@
 # Checks the include lines of src/ against the arrows of the house: each room includes only its
-# own headers, the rooms it may use and its own third-party libraries.
+# own headers, the rooms it may use and its own third-party libraries, and only platform
+# includes the headers of one operating system (POSIX or Windows).
 # Run: cmake -DKX_SOURCE_DIR=src -P tests/tools/room_arrows.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT KX_SOURCE_DIR)
@@ -8,17 +9,27 @@ endif()
 file(REAL_PATH ${KX_SOURCE_DIR} KX_SOURCE_DIR)
 
 set(rooms_common "")
-set(rooms_host common)
-set(rooms_jsons common)
-set(rooms_profile common)
-set(rooms_plugin host jsons profile common)
-set(rooms_main host plugin)
+set(rooms_platform common)
+set(rooms_host platform common)
+set(rooms_jsons platform common)
+set(rooms_profile platform common)
+set(rooms_plugin host jsons profile platform common)
+set(rooms_main host plugin platform)
 set(libraries_common "")
+set(libraries_platform "")
 set(libraries_host "")
 set(libraries_jsons nlohmann)
 set(libraries_profile nlohmann yaml)
 set(libraries_plugin nlohmann curl)
 set(libraries_main "")
+
+# The headers of POSIX (and of Linux, macOS and the BSDs) and of Windows: everything outside
+# the C and C++ standard libraries that one system has and another lacks.
+set(system_headers
+    "(sys|netinet|arpa|net|mach|linux)/[^>]+"
+    "(unistd|fcntl|poll|netdb|termios|pwd|grp|dirent|dlfcn|pthread|spawn|syslog|libgen|glob|fnmatch)\\.h"
+    "(windows|winsock|winsock2|ws2tcpip|mswsock|io|direct|process|conio|shellapi|shlobj|wincrypt|winbase|windef|winnt|wincon|winternl|iphlpapi|bcrypt|ntstatus|tchar|share)\\.h")
+string(REPLACE ";" "|" system_headers "${system_headers}")
 
 file(GLOB_RECURSE sources RELATIVE ${KX_SOURCE_DIR} ${KX_SOURCE_DIR}/*.h ${KX_SOURCE_DIR}/*.cpp
      ${KX_SOURCE_DIR}/*.h.in)
@@ -39,12 +50,20 @@ foreach(source ${sources})
   endif()
   file(STRINGS ${KX_SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
+    # Windows headers are often spelt in mixed case (<Windows.h>); the file system takes any.
+    string(TOLOWER "${line}" lower_line)
     if(line MATCHES "include[ \t]*\"(([^/\"]+)/[^\"]+)\"")
       set(header ${CMAKE_MATCH_1})
       set(used ${CMAKE_MATCH_2})
       if(NOT used STREQUAL room AND NOT used IN_LIST rooms_${room})
         string(REPLACE ";" ", " allowed "${rooms_${room}}")
         message(SEND_ERROR "${source} includes ${header}, but ${room} may use only ${allowed}")
+        math(EXPR violations "${violations} + 1")
+      endif()
+    elseif(lower_line MATCHES "include[ \t]*<(${system_headers})>")
+      if(NOT room STREQUAL "platform")
+        message(SEND_ERROR "${source} includes <${CMAKE_MATCH_1}>, a header of one operating system, "
+                           "but only platform may include those")
         math(EXPR violations "${violations} + 1")
       endif()
     elseif(line MATCHES "include[ \t]*<((nlohmann|curl)/[^>]+|(yaml)\\.h)>")

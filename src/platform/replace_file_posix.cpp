@@ -1,5 +1,3 @@
-#include "plugin/files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -13,8 +11,9 @@
 #include <cstring>
 
 #include "common/errno_text.h"
+#include "platform/files.h"
 
-namespace plugin {
+namespace platform {
 
 using common::Error;
 using common::Status;
@@ -25,12 +24,6 @@ namespace {
 
 Error FileError(const std::string& op, const std::string& path, int error) {
   return Error{op + " " + path + ": " + ErrnoText(error)};
-}
-
-std::string SizeText(size_t bytes) {
-  if (bytes >= (size_t{1} << 30) && bytes % (size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
 }
 
 class Fd {
@@ -53,46 +46,7 @@ class Fd {
   int fd_;
 };
 
-constexpr size_t kChunk = size_t{1} << 16;
-
-// Grows `bytes` to hold at least `wanted` bytes, doubling but never past `cap`. A fresh string
-// takes exactly what is asked for, where reserve on the old one might round up past it.
-void Grow(std::string& bytes, size_t wanted, size_t cap) {
-  if (wanted <= bytes.capacity()) return;
-  const size_t room = std::min(std::max({wanted, bytes.capacity() * 2, kChunk}), cap);
-  std::string bigger;
-  bigger.reserve(room);
-  bigger.append(bytes);
-  bytes.swap(bigger);
-}
-
 }  // namespace
-
-Result<std::string> ReadFileBounded(const std::string& path, size_t cap) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return FileError("open", path, errno);
-  const Error too_large{"read " + path + ": the file is larger than " + SizeText(cap)};
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return FileError("read", path, errno);
-  if (S_ISREG(st.st_mode)) {
-    // Sized up front; a file that grows meanwhile goes on in chunks under the same cap.
-    if (static_cast<unsigned long long>(st.st_size) > cap) return too_large;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-  }
-  std::array<char, kChunk> chunk;
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FileError("read", path, errno);  // a directory fails here with EISDIR
-    if (n == 0) break;
-    const size_t got = static_cast<size_t>(n);
-    if (got > cap - bytes.size()) return too_large;
-    Grow(bytes, bytes.size() + got, cap);
-    bytes.append(chunk.data(), got);
-  }
-  return bytes;
-}
 
 namespace {
 
@@ -250,7 +204,11 @@ Result<std::string> FinalTarget(const std::string& path) {
 }
 
 bool HasExtendedAttributes(int fd) {
+#ifdef __APPLE__
+  const ssize_t n = ::flistxattr(fd, nullptr, 0, 0);
+#else
   const ssize_t n = ::flistxattr(fd, nullptr, 0);
+#endif
   return n > 0;
 }
 
@@ -329,4 +287,4 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
   return std::nullopt;
 }
 
-}  // namespace plugin
+}  // namespace platform

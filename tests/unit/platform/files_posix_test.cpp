@@ -1,7 +1,7 @@
 // The bounded file reader and the file replacer on a scratch directory: sizes at and past the
 // cap, endless and piped inputs, links, hard links, attributes and directories that may not
 // be written.
-#include "plugin/files.h"
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,8 +25,13 @@
 #include <string>
 #include <thread>
 
-namespace plugin {
+namespace platform {
 namespace {
+
+using common::Result;
+using common::Status;
+
+constexpr size_t kGiB = size_t{1} << 30;
 
 class FilesTest : public testing::Test {
  protected:
@@ -115,7 +120,7 @@ TEST_F(FilesTest, ReadsEveryByteUpToTheCap) {
     size_t cap;
     std::string result;  // the bytes, or the error
   } cases[] = {
-      {"s.json", kMaxFileBytes, bytes},
+      {"s.json", kGiB, bytes},
       {"s.json", 11, bytes},
       {"s.json", 10, "read s.json: the file is larger than 10 bytes"},
       {"empty", 0, ""},
@@ -126,7 +131,7 @@ TEST_F(FilesTest, ReadsEveryByteUpToTheCap) {
       {"/dev/null", 10, ""},
   };
   for (const Case& c : cases) {
-    Result<std::string> read = ReadFileBounded(c.path, c.cap);
+    Result<std::string> read = ReadFile(c.path, c.cap);
     EXPECT_EQ(c.result, read ? *read : read.error().text) << c.path << " cap " << c.cap;
   }
 }
@@ -137,7 +142,7 @@ TEST_F(FilesTest, LargeRegularFileIsRefusedBeforeReading) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(0, ::ftruncate(fd, off_t{64} << 30));
   ::close(fd);
-  Result<std::string> read = ReadFileBounded("huge");
+  Result<std::string> read = ReadFile("huge", kGiB);
   ASSERT_FALSE(read);
   EXPECT_EQ("read huge: the file is larger than 1 GiB", read.error().text);
 }
@@ -158,7 +163,7 @@ TEST_F(FilesTest, PipeIsReadInChunksWithinTheCap) {
       if (fd >= 0) ::close(fd);
     });
     ::signal(SIGPIPE, SIG_IGN);
-    Result<std::string> read = ReadFileBounded("fifo", cap);
+    Result<std::string> read = ReadFile("fifo", cap);
     writer.join();
     if (sent == cap) {
       ASSERT_TRUE(read) << read.error().text;
@@ -177,7 +182,7 @@ TEST_F(FilesTest, UnreadableFileIsAnError) {
   ASSERT_EQ(0, ::chmod("secret", 0));
   ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
   AsNobody([] {
-    Result<std::string> read = ReadFileBounded("secret");
+    Result<std::string> read = ReadFile("secret", kGiB);
     EXPECT_FALSE(read);
     if (!read) {
       EXPECT_EQ("open secret: permission denied", read.error().text);
@@ -326,4 +331,4 @@ TEST_F(FilesTest, FailedWriteLeavesNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace plugin
+}  // namespace platform
