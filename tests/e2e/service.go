@@ -328,8 +328,9 @@ func makeCertificates(hosts []string) ([]byte, tls.Certificate, error) {
 		NotAfter:     now.Add(24 * time.Hour),
 		KeyUsage:     x509.KeyUsageDigitalSignature,
 		ExtKeyUsage:  []x509.ExtKeyUsage{x509.ExtKeyUsageServerAuth},
-		DNSNames:     hosts,
-		IPAddresses:  []net.IP{net.IPv4(127, 0, 0, 1)},
+		// The address as a DNS name too: Schannel matches a host only against DNS names.
+		DNSNames:    append(append([]string{}, hosts...), "127.0.0.1"),
+		IPAddresses: []net.IP{net.IPv4(127, 0, 0, 1)},
 	}
 	der, err := x509.CreateCertificate(rand.Reader, template, caCert, &key.PublicKey, caKey)
 	if err != nil {

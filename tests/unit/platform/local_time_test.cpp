@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include "support/portable.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ class ZoneGuard {
     _putenv_s("TZ", value != nullptr ? value : "");
 #else
     if (value != nullptr) {
-      setenv("TZ", value, 1);
+      kxtest::SetEnv("TZ", value);
     } else {
-      unsetenv("TZ");
+      kxtest::UnsetEnv("TZ");
     }
 #endif
   }

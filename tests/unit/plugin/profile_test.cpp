@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ class ZoneGuard {
  public:
   explicit ZoneGuard(const std::string& zone) {
     if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone.c_str(), 1);
+    kxtest::SetEnv("TZ", zone.c_str());
     tzset();
   }
   ~ZoneGuard() {
     if (old_) {
-      setenv("TZ", old_->c_str(), 1);
+      kxtest::SetEnv("TZ", old_->c_str());
     } else {
-      unsetenv("TZ");
+      kxtest::UnsetEnv("TZ");
     }
     tzset();
   }
