@@ -48,3 +48,10 @@ inline std::string MakeTempDir(const std::string& prefix) {
 }
 
 }  // namespace kxtest
+
+// Skips the current test on Windows, saying why; the reason names what Windows lacks.
+#ifdef _WIN32
+#define KX_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "Windows: " reason
+#else
+#define KX_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
