@@ -113,8 +113,11 @@ std::string LocalTimeText(time_t seconds) {
   if (std::strftime(rest, sizeof rest, "-%m-%d %H:%M:%S", &local->fields) == 0) return "";
   // +hhmm, as strftime's %z writes it (which not every C library has).
   const long minutes = std::labs(local->utc_offset_seconds) / 60;
-  const auto two = [](long n) { return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10); };
-  const std::string offset = (local->utc_offset_seconds < 0 ? "-" : "+") + two(minutes / 60) + two(minutes % 60);
+  std::string offset(1, local->utc_offset_seconds < 0 ? '-' : '+');
+  for (const long part : {minutes / 60, minutes % 60}) {
+    offset += static_cast<char>('0' + part / 10 % 10);
+    offset += static_cast<char>('0' + part % 10);
+  }
   // Four digits where the year has them; other years are written in full rather than cut.
   const long long year = static_cast<long long>(local->fields.tm_year) + 1900;
   std::string year_text = std::to_string(year);
