@@ -20,6 +20,19 @@ import (
 // DefaultTimeout ends a run that has not finished; the run then fails the test.
 const DefaultTimeout = 20 * time.Second
 
+// OnWindows tells whether the binary under test is a Windows one (KX_TARGET_OS=windows), run
+// under Wine through the wrapper that KX_BINARY names; the fake host, service and proxy still
+// run here, on loopback.
+func OnWindows() bool { return os.Getenv("KX_TARGET_OS") == "windows" }
+
+// SkipOnWindows skips a test of behaviour that only POSIX systems have, saying which.
+func SkipOnWindows(t *testing.T, why string) {
+	t.Helper()
+	if OnWindows() {
+		t.Skip("Windows: " + why)
+	}
+}
+
 // Binary returns the kx binary from KX_BINARY (default ../../build/kx), or skips the test.
 func Binary(t *testing.T) string {
 	t.Helper()
@@ -138,6 +151,15 @@ func (r *Runner) Exec(args ...string) Result {
 	r.t.Helper()
 	if r.Binary == "" {
 		r.Binary = Binary(r.t)
+	}
+	switch {
+	case !OnWindows():
+	case r.TTY:
+		r.t.Skip("Windows: stdout on a POSIX pseudo-terminal")
+	case r.Credential != nil:
+		r.t.Skip("Windows: running as another POSIX user")
+	case r.Chroot != "":
+		r.t.Skip("Windows: a chroot")
 	}
 	cmd := exec.Command(r.Binary, args...)
 	cmd.Dir = r.Dir

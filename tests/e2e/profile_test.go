@@ -3,6 +3,7 @@
 package e2e
 
 import (
+	"strings"
 	"testing"
 )
 
@@ -193,6 +194,10 @@ func TestProfileListInTimeZones(t *testing.T) {
 			"---------------------------------", "                      "},
 	}
 	for _, c := range cases {
+		if OnWindows() && strings.ContainsAny(c.tz, "<,") {
+			t.Logf("Windows: TZ %q skipped: the C runtime reads TZ only as NAME, offset, NAME", c.tz)
+			continue
+		}
 		g := NewRig(t)
 		g.Runner.Env["TZ"] = c.tz
 		g.Service.Handle("GET", "/v2/access", Answer{Body: profileListBody})
@@ -275,6 +280,10 @@ func TestProfileShow(t *testing.T) {
 			"+--------------+-------+")},
 	}
 	for _, c := range cases {
+		if OnWindows() && strings.ContainsAny(c.tz, "<,") {
+			t.Logf("Windows: TZ %q skipped: the C runtime reads TZ only as NAME, offset, NAME", c.tz)
+			continue
+		}
 		g := NewRig(t)
 		g.Runner.Env["TZ"] = c.tz
 		g.Service.Handle("GET", "/v2/access/orders", Answer{Body: c.body})

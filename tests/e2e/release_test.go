@@ -1,6 +1,7 @@
 // The release files beside a release binary (KX_BINARY=dist/kx-VERSION-linux64): the sums
-// match the file, and the version in the name is the one the binary sends to the host, puts
-// in its User-Agent and the repository index entry lists.
+// match the files (the Windows kx-VERSION-win64.exe's too), and the version in the name is the
+// one the binary sends to the host, puts in its User-Agent and the repository index entry
+// lists, with a row for each of the two binaries.
 package e2e
 
 import (
@@ -23,21 +24,12 @@ func TestReleaseFiles(t *testing.T) {
 		t.Skipf("%s is not a release file (kx-VERSION-linux64): run on scripts/release's output", binary)
 	}
 	version := m[1] + "." + m[2] + "." + m[3]
-	data, err := os.ReadFile(binary)
-	if err != nil {
-		t.Fatal(err)
-	}
-	sum1 := sha1.Sum(data)
-	sum256 := sha256.Sum256(data)
 	name := filepath.Base(binary)
-	for ext, sum := range map[string][]byte{".sha1": sum1[:], ".sha256": sum256[:]} {
-		text, err := os.ReadFile(binary + ext)
-		if err != nil {
-			t.Fatal(err)
-		}
-		if want := hex.EncodeToString(sum) + "  " + name + "\n"; string(text) != want {
-			t.Errorf("%s: got %q, want %q", ext, text, want)
-		}
+	winName := "kx-" + version + "-win64.exe"
+	sum1 := checkSums(t, binary)
+	winSum1 := checkSums(t, filepath.Join(filepath.Dir(binary), winName))
+	if win, err := os.ReadFile(filepath.Join(filepath.Dir(binary), winName)); err != nil || len(win) < 2 || string(win[:2]) != "MZ" {
+		t.Errorf("%s is not a Windows program (%v)", winName, err)
 	}
 
 	var entry struct {
@@ -55,8 +47,11 @@ func TestReleaseFiles(t *testing.T) {
 		entry.Created == "" || entry.Updated == "" {
 		t.Errorf("index entry: %+v", entry)
 	}
-	if len(entry.Binaries) != 1 || entry.Binaries[0].Platform != "linux64" ||
-		entry.Binaries[0].Checksum != hex.EncodeToString(sum1[:]) || !strings.HasSuffix(entry.Binaries[0].URL, "/"+name) {
+	if len(entry.Binaries) != 2 ||
+		entry.Binaries[0].Platform != "linux64" || entry.Binaries[0].Checksum != sum1 ||
+		!strings.HasSuffix(entry.Binaries[0].URL, "/"+name) ||
+		entry.Binaries[1].Platform != "win64" || entry.Binaries[1].Checksum != winSum1 ||
+		!strings.HasSuffix(entry.Binaries[1].URL, "/"+winName) {
 		t.Errorf("index entry binaries: %+v", entry.Binaries)
 	}
 	var index struct{ Plugins []json.RawMessage }
@@ -78,4 +73,25 @@ func TestReleaseFiles(t *testing.T) {
 	if got := g.Service.Requests()[0].Values("User-Agent"); len(got) != 1 || got[0] != "kx/"+version {
 		t.Errorf("User-Agent %q, want kx/%s", got, version)
 	}
+}
+
+// checkSums checks the .sha1 and .sha256 files beside path and returns the SHA-1 in hex.
+func checkSums(t *testing.T, path string) string {
+	t.Helper()
+	data, err := os.ReadFile(path)
+	if err != nil {
+		t.Fatal(err)
+	}
+	sum1 := sha1.Sum(data)
+	sum256 := sha256.Sum256(data)
+	for ext, sum := range map[string][]byte{".sha1": sum1[:], ".sha256": sum256[:]} {
+		text, err := os.ReadFile(path + ext)
+		if err != nil {
+			t.Fatal(err)
+		}
+		if want := hex.EncodeToString(sum) + "  " + filepath.Base(path) + "\n"; string(text) != want {
+			t.Errorf("%s: got %q, want %q", filepath.Base(path)+ext, text, want)
+		}
+	}
+	return hex.EncodeToString(sum1[:])
 }

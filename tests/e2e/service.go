@@ -8,9 +8,11 @@ import (
 	"bytes"
 	"compress/gzip"
 	"context"
+	"crypto"
 	"crypto/ecdsa"
 	"crypto/elliptic"
 	"crypto/rand"
+	"crypto/rsa"
 	"crypto/tls"
 	"crypto/x509"
 	"crypto/x509/pkix"
@@ -294,10 +296,36 @@ func (c *recordingConn) headerLines(requestLine string) []HeaderLine {
 	return lines
 }
 
+// Under Wine, Windows' certificate chain check now and then finds an ECDSA signature invalid
+// (CertGetCertificateChain: not signature-valid); it checks RSA ones reliably. The two RSA keys
+// are made once, as they are slow to make; each service still gets certificates of its own.
+var rsaKeys struct {
+	once     sync.Once
+	ca, leaf *rsa.PrivateKey
+	err      error
+}
+
+// newKey returns a key for a certificate: a fresh ECDSA one, or under Wine one of the RSA
+// pair (ca chooses which).
+func newKey(ca bool) (crypto.Signer, error) {
+	if !OnWindows() {
+		return ecdsa.GenerateKey(elliptic.P256(), rand.Reader)
+	}
+	rsaKeys.once.Do(func() {
+		if rsaKeys.ca, rsaKeys.err = rsa.GenerateKey(rand.Reader, 2048); rsaKeys.err == nil {
+			rsaKeys.leaf, rsaKeys.err = rsa.GenerateKey(rand.Reader, 2048)
+		}
+	})
+	if ca {
+		return rsaKeys.ca, rsaKeys.err
+	}
+	return rsaKeys.leaf, rsaKeys.err
+}
+
 // makeCertificates returns a fresh CA (PEM) and a server certificate signed by it for
 // 127.0.0.1 and the given host names.
 func makeCertificates(hosts []string) ([]byte, tls.Certificate, error) {
-	caKey, err := ecdsa.GenerateKey(elliptic.P256(), rand.Reader)
+	caKey, err := newKey(true)
 	if err != nil {
 		return nil, tls.Certificate{}, err
 	}
@@ -311,13 +339,13 @@ func makeCertificates(hosts []string) ([]byte, tls.Certificate, error) {
 		BasicConstraintsValid: true,
 		IsCA:                  true,
 	}
-	caDER, err := x509.CreateCertificate(rand.Reader, caTemplate, caTemplate, &caKey.PublicKey, caKey)
+	caDER, err := x509.CreateCertificate(rand.Reader, caTemplate, caTemplate, caKey.Public(), caKey)
 	if err != nil {
 		return nil, tls.Certificate{}, err
 	}
 	caCert, _ := x509.ParseCertificate(caDER)
 
-	key, err := ecdsa.GenerateKey(elliptic.P256(), rand.Reader)
+	key, err := newKey(false)
 	if err != nil {
 		return nil, tls.Certificate{}, err
 	}
@@ -328,10 +356,11 @@ func makeCertificates(hosts []string) ([]byte, tls.Certificate, error) {
 		NotAfter:     now.Add(24 * time.Hour),
 		KeyUsage:     x509.KeyUsageDigitalSignature,
 		ExtKeyUsage:  []x509.ExtKeyUsage{x509.ExtKeyUsageServerAuth},
-		DNSNames:     hosts,
-		IPAddresses:  []net.IP{net.IPv4(127, 0, 0, 1)},
+		// The address as a DNS name too: Schannel matches a host only against DNS names.
+		DNSNames:    append(append([]string{}, hosts...), "127.0.0.1"),
+		IPAddresses: []net.IP{net.IPv4(127, 0, 0, 1)},
 	}
-	der, err := x509.CreateCertificate(rand.Reader, template, caCert, &key.PublicKey, caKey)
+	der, err := x509.CreateCertificate(rand.Reader, template, caCert, key.Public(), caKey)
 	if err != nil {
 		return nil, tls.Certificate{}, err
 	}

@@ -349,6 +349,7 @@ func TestShellProxies(t *testing.T) {
 		}
 	})
 	t.Run("HTTPS_PROXY before HTTP_PROXY, upper case before lower", func(t *testing.T) {
+		SkipOnWindows(t, "environment names are case-insensitive: HTTPS_PROXY and https_proxy are one variable")
 		g := NewRig(t)
 		good := StartProxy(t, g.Service)
 		bad := StartProxy(t, g.Service)
@@ -427,6 +428,9 @@ func expectClientFailure(t *testing.T, res Result, mention string) {
 
 func TestShellTrustAndConnectionFailures(t *testing.T) {
 	t.Run("untrusted certificate", func(t *testing.T) {
+		// Windows itself refuses the certificate; Wine 8's Schannel takes any certificate when
+		// no CA file is given.
+		SkipOnWindows(t, "under Wine, Schannel accepts any certificate without a CA file")
 		g := NewRig(t)
 		delete(g.Runner.Env, "SSL_CERT_FILE")
 		expectClientFailure(t, g.Kx("setting", "list"), "certificate")
@@ -445,6 +449,7 @@ func TestShellTrustAndConnectionFailures(t *testing.T) {
 		expectNoRequest(t, g)
 	})
 	t.Run("SSL_CERT_DIR", func(t *testing.T) {
+		SkipOnWindows(t, "Schannel reads no certificate directory; kx.exe fails on SSL_CERT_DIR saying so")
 		g := NewRig(t)
 		dir := t.TempDir()
 		out, err := exec.Command("openssl", "x509", "-hash", "-noout", "-in", g.Service.CAFile).Output()

@@ -106,6 +106,7 @@ wait:
 }
 
 func TestValidateSignalDuringWriteRemovesTemporaryFile(t *testing.T) {
+	SkipOnWindows(t, "POSIX signals (SIGINT, SIGTERM, SIGHUP from outside)")
 	for _, sig := range []syscall.Signal{syscall.SIGINT, syscall.SIGTERM, syscall.SIGHUP} {
 		t.Run(sig.String(), func(t *testing.T) {
 			for n := 20000; ; n *= 2 {

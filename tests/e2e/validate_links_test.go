@@ -19,6 +19,7 @@ func lstatOf(t *testing.T, path string) os.FileInfo {
 }
 
 func TestValidateWritesThroughLinks(t *testing.T) {
+	SkipOnWindows(t, "POSIX symbolic links (kx.exe replaces a link with the file)")
 	cases := []struct {
 		name, link, target string
 		existing           bool

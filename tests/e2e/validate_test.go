@@ -6,6 +6,7 @@ import (
 	"os"
 	"path/filepath"
 	"sort"
+	"strings"
 	"testing"
 	"unicode/utf16"
 )
@@ -260,6 +261,9 @@ func TestValidateFailures(t *testing.T) {
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
+			if strings.HasSuffix(c.file, ".") {
+				SkipOnWindows(t, "file names lose a trailing dot")
+			}
 			g := NewRig(t)
 			g.Runner.WriteFile(c.file, []byte(c.content))
 			g.Kx("profile", "validate", "-f", c.file).Expect(t, c.stdout, "", 1)
@@ -319,7 +323,9 @@ func TestValidateReplacesExistingJSON(t *testing.T) {
 	if got := readFile(t, path); got != validProfileJSON {
 		t.Errorf("profile.json:\n%s", got)
 	}
-	if info, err := os.Stat(path); err != nil || info.Mode().Perm() != 0o640 {
+	if OnWindows() {
+		t.Log("Windows: POSIX file modes are not kept (or made) by kx.exe")
+	} else if info, err := os.Stat(path); err != nil || info.Mode().Perm() != 0o640 {
 		t.Errorf("mode after replacing: %v %v, want 0640", info.Mode().Perm(), err)
 	}
 	expectNames(t, g.Runner.Dir, "profile.yaml", "profile.json")

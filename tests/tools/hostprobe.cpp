@@ -15,10 +15,17 @@
 //
 // Status 0 with the line above; a failed call prints "error: TEXT" and ends with status 1;
 // a wrong command line prints a usage line to standard error and ends with status 2.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "host/cli_connection.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -59,9 +66,16 @@ const char* Flag(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Lines end in LF alone, as on POSIX: the suite compares the bytes.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  // In UTF-8 on Windows too (argv there is in the ANSI code page).
+  const std::vector<std::string> args = platform::Arguments(argc, argv);
+  argc = static_cast<int>(args.size());
   if (argc < 3) return Usage();
-  const std::string port_text = argv[1];
-  const std::string call = argv[2];
+  const std::string port_text = args[1];
+  const std::string call = args[2];
   if (port_text.empty() || port_text.size() > 5 || port_text.find_first_not_of("0123456789") != std::string::npos) {
     return Usage();
   }
@@ -77,7 +91,7 @@ int main(int argc, char** argv) {
   if (call == "GetCurrentOrg") return Report(host.GetCurrentOrg(), record);
   if (call == "GetCurrentSpace") return Report(host.GetCurrentSpace(), record);
   if (call == "AccessToken") return Report(host.AccessToken(), [](const std::string& s) { std::cout << "token=" << s; });
-  if (call == "GetSpace") return Report(host.GetSpace(argv[3]), record);
+  if (call == "GetSpace") return Report(host.GetSpace(args[3]), record);
   if (call == "SetPluginMetadata") {
     return Report(host.SetPluginMetadata(ProbeMetadata()), [](bool b) { std::cout << "accepted=" << Flag(b); });
   }

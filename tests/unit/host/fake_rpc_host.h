@@ -2,10 +2,15 @@
 // connection and start-up tests. Each connection carries one call, as with the real host.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -60,17 +65,38 @@ inline std::string ErrorResponse(const std::string& method, uint64_t seq, const 
   return Response(method, seq, error, empty, gob::Value::StructOf(""));
 }
 
+#ifdef _WIN32
+using SocketFd = SOCKET;
+constexpr SocketFd kNoSocket = INVALID_SOCKET;
+constexpr int kNoSigPipe = 0;  // Winsock raises no signal on a closed peer
+inline void CloseSocket(SocketFd fd) { closesocket(fd); }
+// Winsock needs starting once per process; the plug-in's own sockets start it too.
+inline void StartSockets() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+}
+#else
+using SocketFd = int;
+constexpr SocketFd kNoSocket = -1;
+constexpr int kNoSigPipe = MSG_NOSIGNAL;
+inline void CloseSocket(SocketFd fd) { close(fd); }
+inline void StartSockets() {}
+#endif
+
 class FdSource : public gob::ByteSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
+  explicit FdSource(SocketFd fd) : fd_(fd) {}
   common::Result<size_t> Read(char* buffer, size_t size) override {
-    ssize_t n = recv(fd_, buffer, size, 0);
+    const auto n = recv(fd_, buffer, static_cast<int>(size), 0);
     if (n < 0) return common::Error{"recv failed"};
     return static_cast<size_t>(n);
   }
 
  private:
-  int fd_;
+  SocketFd fd_;
 };
 
 class FakeRpcHost {
@@ -78,7 +104,12 @@ class FakeRpcHost {
   using Handler = std::function<Answer(const Request&)>;
 
   explicit FakeRpcHost(Handler handler) : handler_(std::move(handler)) {
+    StartSockets();
+#ifdef _WIN32
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+#else
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -93,9 +124,15 @@ class FakeRpcHost {
 
   ~FakeRpcHost() {
     stopping_ = true;
+#ifdef _WIN32
+    // Shutting a listening socket down does not wake accept on Windows; closing it does.
+    CloseSocket(listen_fd_);
+    if (thread_.joinable()) thread_.join();
+#else
     shutdown(listen_fd_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
     close(listen_fd_);
+#endif
   }
 
   uint16_t port() const { return port_; }
@@ -111,14 +148,14 @@ class FakeRpcHost {
  private:
   void Serve() {
     for (;;) {
-      int fd = accept(listen_fd_, nullptr, nullptr);
-      if (fd < 0) return;  // shut down
+      SocketFd fd = accept(listen_fd_, nullptr, nullptr);
+      if (fd == kNoSocket) return;  // shut down
       Handle(fd);
-      close(fd);
+      CloseSocket(fd);
     }
   }
 
-  void Handle(int fd) {
+  void Handle(SocketFd fd) {
     FdSource source(fd);
     gob::Decoder decoder(source);
     auto header = decoder.Decode();
@@ -143,7 +180,7 @@ class FakeRpcHost {
         if (sent > 0) std::this_thread::sleep_for(answer.trickle);
         chunk = 1;
       }
-      ssize_t n = send(fd, answer.bytes.data() + sent, chunk, MSG_NOSIGNAL);
+      const auto n = send(fd, answer.bytes.data() + sent, static_cast<int>(chunk), kNoSigPipe);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }
@@ -151,7 +188,7 @@ class FakeRpcHost {
   }
 
   Handler handler_;
-  int listen_fd_ = -1;
+  SocketFd listen_fd_ = kNoSocket;
   uint16_t port_ = 0;
   std::thread thread_;
   std::mutex mu_;
@@ -162,14 +199,15 @@ class FakeRpcHost {
 
 // A port where nothing listens (bound, then closed).
 inline uint16_t ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  StartSockets();
+  SocketFd fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
   bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
+  CloseSocket(fd);
   return ntohs(addr.sin_port);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include "support/portable.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ class ZoneGuard {
     _putenv_s("TZ", value != nullptr ? value : "");
 #else
     if (value != nullptr) {
-      setenv("TZ", value, 1);
+      kxtest::SetEnv("TZ", value);
     } else {
-      unsetenv("TZ");
+      kxtest::UnsetEnv("TZ");
     }
 #endif
   }
@@ -53,7 +54,10 @@ TEST(LocalTime, OffsetAndZoneFollowTz) {
       {"EST5EDT,M3.2.0,M11.1.0", kSummer, 23, 4, 1, -4 * 3600, "EDT"},
       {"CET-1CEST,M3.5.0,M10.5.0/3", kSummer, 5, 4, 2, 2 * 3600, "CEST"},
       {"IST-5:30", kWinter, 8, 34, 2, 5 * 3600 + 1800, "IST"},
+#ifndef _WIN32
+      // Windows' C runtime reads TZ only as NAME, offset, NAME, with the US summer-time rules.
       {"<-0330>3:30", kWinter, 23, 34, 1, -(3 * 3600 + 1800), "-0330"},
+#endif
   };
   for (const Case& c : cases) {
     ZoneGuard zone(c.tz);

@@ -15,6 +15,7 @@
 
 #include "fakes.h"
 #include "plugin/kx_cli.h"
+#include "support/portable.h"
 
 namespace kxtest {
 
@@ -50,9 +51,7 @@ class CommandTest : public ::testing::Test {
   // A file in this test's own temporary directory, made on first use.
   std::string File(const std::string& name, const std::string& bytes) {
     if (dir.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "kx-command-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-      dir = pattern;
+      dir = kxtest::MakeTempDir("kx-command");
     }
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;

@@ -1,10 +1,11 @@
 #include "plugin/console.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
+#include "support/portable.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ TEST(Console, ColoursOnlyWhenAsked) {
 
 TEST(Console, NoColourWhenStdoutIsNotATerminal) {
   // Under the test runner stdout is a pipe or a file; CF_COLOR=true must not force colour.
-  if (isatty(STDOUT_FILENO)) GTEST_SKIP() << "stdout is a terminal here";
+  if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal here";
   for (const char* value : {"true", "false", "", "yes"}) {
-    setenv("CF_COLOR", value, 1);
+    kxtest::SetEnv("CF_COLOR", value);
     EXPECT_FALSE(plugin::Console::ColorFromEnvironment()) << value;
   }
-  unsetenv("CF_COLOR");
+  kxtest::UnsetEnv("CF_COLOR");
   EXPECT_FALSE(plugin::Console::ColorFromEnvironment());
 }
 

@@ -4,6 +4,7 @@
 
 #include "plugin/endpoint_table.h"
 #include "plugin/endpoints.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ std::string Chosen(const std::string& api) {
 
 class EndpointTable : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("KX_SERVICE_URL"); }
-  void TearDown() override { unsetenv("KX_SERVICE_URL"); }
+  void SetUp() override { kxtest::UnsetEnv("KX_SERVICE_URL"); }
+  void TearDown() override { kxtest::UnsetEnv("KX_SERVICE_URL"); }
 };
 
 TEST_F(EndpointTable, EveryRowAndTheDefault) {
@@ -61,7 +62,7 @@ TEST_F(EndpointTable, OverrideVariable) {
       {"https://[::1]:8443", "https://[::1]:8443"},
   };
   for (const auto& c : cases) {
-    setenv("KX_SERVICE_URL", c.value, 1);
+    kxtest::SetEnv("KX_SERVICE_URL", c.value);
     EXPECT_EQ(c.service, Chosen(KX_API_ROW1)) << c.value;
   }
 }
@@ -73,7 +74,7 @@ TEST_F(EndpointTable, OverrideMustBeHttpsWithAHost) {
   for (const char* value : {"http://127.0.0.1:8443", "HTTP://svc.example", "ftp://svc.example", "svc.example",
                             "//svc.example", "https:/svc.example", "https://", "https:///v2", "https://:443",
                             "https://user@/", "https://?q", "https://[]", "https://[::1", " https://h", "httpss://h"}) {
-    setenv("KX_SERVICE_URL", value, 1);
+    kxtest::SetEnv("KX_SERVICE_URL", value);
     EXPECT_EQ(refused, Chosen(KX_API_ROW1)) << value;
   }
 }

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include "support/portable.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class CurlSenderTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY",
                              "all_proxy", "NO_PROXY", "no_proxy"}) {
-      unsetenv(name);
+      kxtest::UnsetEnv(name);
     }
   }
   common::Result<plugin::HttpResponse> Get(const std::string& url,
@@ -74,11 +75,11 @@ TEST_F(CurlSenderTest, AProxyFromTheEnvironmentIsUsed) {
   // The proxy's port is closed, so the failure names it rather than the service.
   int proxy = ClosedPort();
   int service = ClosedPort();
-  setenv("HTTPS_PROXY", ("http://127.0.0.1:" + std::to_string(proxy)).c_str(), 1);
+  kxtest::SetEnv("HTTPS_PROXY", ("http://127.0.0.1:" + std::to_string(proxy)).c_str());
   auto answer = Get("https://127.0.0.1:" + std::to_string(service) + "/");
   ASSERT_FALSE(answer.ok());
   EXPECT_NE(std::string::npos, answer.error().text.find(std::to_string(proxy))) << answer.error().text;
-  setenv("NO_PROXY", "127.0.0.1", 1);
+  kxtest::SetEnv("NO_PROXY", "127.0.0.1");
   answer = Get("https://127.0.0.1:" + std::to_string(service) + "/");
   ASSERT_FALSE(answer.ok());
   EXPECT_NE(std::string::npos, answer.error().text.find(std::to_string(service))) << answer.error().text;

@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "help_texts.h"
 #include "plugin/endpoints.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const Calls kLoginCalls = {"ApiEndpoint",     "IsLoggedIn",  "GetCurrentOrg",
 
 class KxCliTest : public ::testing::Test {
  protected:
-  KxCliTest() : console_(out_, err_, true), cmd_(console_, sender_) { unsetenv("KX_SERVICE_URL"); }
+  KxCliTest() : console_(out_, err_, true), cmd_(console_, sender_) { kxtest::UnsetEnv("KX_SERVICE_URL"); }
 
   int Run(const std::vector<std::string>& args) { return cmd_.Run(cli_, args); }
 
@@ -174,16 +175,16 @@ TEST_F(KxCliTest, EndpointChoiceAndOverride) {
   cli_.api_endpoint = std::string(KX_API_ROW2) + "/";
   Run({"kx"});
   EXPECT_EQ(KX_SERVICE_PRODUCTION_UK, cmd_.AuthURL);
-  setenv("KX_SERVICE_URL", "https://127.0.0.1:9/", 1);
+  kxtest::SetEnv("KX_SERVICE_URL", "https://127.0.0.1:9/");
   Run({"kx"});
-  unsetenv("KX_SERVICE_URL");
+  kxtest::UnsetEnv("KX_SERVICE_URL");
   EXPECT_EQ("https://127.0.0.1:9", cmd_.AuthURL);
 }
 
 TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
-  setenv("KX_SERVICE_URL", "http://127.0.0.1:9", 1);
+  kxtest::SetEnv("KX_SERVICE_URL", "http://127.0.0.1:9");
   const int status = Run({"kx", "setting", "list"});
-  unsetenv("KX_SERVICE_URL");
+  kxtest::UnsetEnv("KX_SERVICE_URL");
   EXPECT_EQ(1, status);
   EXPECT_EQ("KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent\n", out_.str());
   EXPECT_TRUE(sender_.requests.empty());

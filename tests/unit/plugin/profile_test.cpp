@@ -13,6 +13,7 @@
 
 #include "command_test_base.h"
 #include "help_texts.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -44,14 +45,14 @@ class ZoneGuard {
  public:
   explicit ZoneGuard(const std::string& zone) {
     if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone.c_str(), 1);
+    kxtest::SetEnv("TZ", zone.c_str());
     tzset();
   }
   ~ZoneGuard() {
     if (old_) {
-      setenv("TZ", old_->c_str(), 1);
+      kxtest::SetEnv("TZ", old_->c_str());
     } else {
-      unsetenv("TZ");
+      kxtest::UnsetEnv("TZ");
     }
     tzset();
   }
@@ -352,6 +353,7 @@ TEST_F(ProfileUtcTest, ListWithoutEntriesPrintsAnEmptyTable) {
 // Entries that are not objects still get their row, all empty; members of other kinds show
 // by the table's cell rules; a created_at that is no number shows nothing.
 TEST_F(ProfileUtcTest, ListOfOddEntries) {
+  KX_SKIP_ON_WINDOWS("the C runtime has no local time before 1970 (localtime_s refuses negative times), so kx shows no time there");
   const std::string body =
       "{\"data\":[5,\"text\",null,[1,2],{},"
       "{\"id\":42,\"name\":true,\"request_host\":{\"a\":1},\"upstream_url\":[\"u\",null],"
@@ -438,6 +440,7 @@ TEST_F(ProfileUtcTest, ShowOfOddAnswers) {
 // ---- creation time ----
 
 TEST_F(ProfileUtcTest, FirstSecondOf1970FromMinus999To999) {
+  KX_SKIP_ON_WINDOWS("the C runtime has no local time before 1970 (localtime_s refuses negative times), so kx shows no time there");
   const std::string first = CreatedAtOnly("1970-01-01 00:00:00 +0000 UTC");
   for (int ms = -999; ms <= 999; ++ms) {
     ASSERT_EQ(first, ShowCreatedAt(std::to_string(ms))) << ms;
@@ -451,6 +454,7 @@ TEST_F(ProfileUtcTest, FirstSecondOf1970FromMinus999To999) {
 }
 
 TEST_F(ProfileTest, CreationTimeFollowsTheLocalZone) {
+  KX_SKIP_ON_WINDOWS("the C runtime reads TZ only as NAME, offset, NAME, without POSIX rules (M dates, <+0530> names)");
   struct Case {
     std::string zone;
     std::string number;
@@ -473,6 +477,7 @@ TEST_F(ProfileTest, CreationTimeFollowsTheLocalZone) {
 }
 
 TEST_F(ProfileUtcTest, CreationTimeAtTheEdgesOfTheCalendar) {
+  KX_SKIP_ON_WINDOWS("the C runtime has no local time before 1970 (localtime_s refuses negative times), so kx shows no time there");
   struct Case {
     std::string number;
     std::string shown;

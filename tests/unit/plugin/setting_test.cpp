@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "help_texts.h"
 #include "plugin/kx_cli.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ const char kListing[] =
 class SettingTest : public ::testing::Test {
  protected:
   SettingTest() : console_(out_, err_, true), cmd_(console_, sender_) {
-    setenv("KX_SERVICE_URL", "https://svc.test", 1);
-    char tmpl[] = "/tmp/kx-setting-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    kxtest::SetEnv("KX_SERVICE_URL", "https://svc.test");
+    dir_ = kxtest::MakeTempDir("kx-setting");
   }
   ~SettingTest() override {
-    unsetenv("KX_SERVICE_URL");
-    std::system(("rm -rf " + dir_).c_str());
+    kxtest::UnsetEnv("KX_SERVICE_URL");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   int Run(std::vector<std::string> args) {

@@ -2,12 +2,12 @@
 #include "plugin/system_ca.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include "support/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -16,11 +16,7 @@ namespace {
 class SystemCaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kx-system-ca-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kxtest::MakeTempDir("kx-system-ca");
   }
   void TearDown() override { fs::remove_all(root_); }
 
