@@ -3,6 +3,8 @@
 // be written.
 #include "platform/files.h"
 
+#include "support/work_dir.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -33,23 +35,8 @@ using common::Status;
 
 constexpr size_t kGiB = size_t{1} << 30;
 
-class FilesTest : public testing::Test {
+class FilesTest : public kxtest::WorkDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kx-files-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    dir_ = pattern;
-    char cwd[4096];
-    ASSERT_NE(nullptr, ::getcwd(cwd, sizeof cwd));
-    old_cwd_ = cwd;
-    ASSERT_EQ(0, ::chdir(dir_.c_str()));
-    old_mask_ = ::umask(022);
-  }
-  void TearDown() override {
-    ::umask(old_mask_);
-    EXPECT_EQ(0, ::chdir(old_cwd_.c_str()));
-    EXPECT_EQ(0, std::system(("rm -rf '" + dir_ + "'").c_str()));
-  }
 
   static void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -104,9 +91,6 @@ class FilesTest : public testing::Test {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
 
-  std::string dir_;
-  std::string old_cwd_;
-  mode_t old_mask_ = 022;
 };
 
 // --- the reader ---

@@ -16,6 +16,7 @@
 #include "fakes.h"
 #include "plugin/kx_cli.h"
 #include "profile/document.h"
+#include "support/work_dir.h"
 
 namespace plugin {
 namespace {
@@ -44,25 +45,8 @@ const std::string kSevenLines =
 
 std::string ValidJson() { return profile::WriteJson(*profile::ReadYaml(kValidYaml)); }
 
-class ValidateTest : public testing::Test {
+class ValidateTest : public kxtest::WorkDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kx-validate-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    dir_ = pattern;
-    char cwd[4096];
-    ASSERT_NE(nullptr, ::getcwd(cwd, sizeof cwd));
-    old_cwd_ = cwd;
-    ASSERT_EQ(0, ::chdir(dir_.c_str()));
-    old_mask_ = ::umask(022);
-  }
-
-  void TearDown() override {
-    ::umask(old_mask_);
-    EXPECT_EQ(0, ::chdir(old_cwd_.c_str()));
-    const std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-  }
 
   // Runs cf kx profile validate with these words; returns the error text or "".
   std::string Run(const std::vector<std::string>& words) {
@@ -107,9 +91,6 @@ class ValidateTest : public testing::Test {
 
   std::ostringstream out_;
   std::ostringstream err_;
-  std::string dir_;
-  std::string old_cwd_;
-  mode_t old_mask_ = 022;
 };
 
 struct NameCase {
