@@ -6,18 +6,10 @@
 #include <string_view>
 
 #include "profile/document.h"
+#include "profile_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  common::Result<profile::Document> document = profile::ReadJson(bytes);
-  if (!document) {
-    if (document.error().text.empty()) __builtin_trap();
-    return 0;
-  }
-  if (common::Status invalid = profile::Validate(*document)) {
-    if (invalid->text.empty()) __builtin_trap();
-  }
-  const std::string json = profile::WriteJson(*document);
-  if (!profile::ReadJson(json)) __builtin_trap();
+  CheckProfile(profile::ReadJson(bytes));
   return 0;
 }
