@@ -14,6 +14,10 @@ using common::Result;
 // that is not valid JSON gives a single line feed. The indentation grows with the square of
 // the nesting depth, so a re-laid text larger than `limit` bytes is refused with an error
 // rather than built.
+// Whether `text` is one JSON text as answers are read: invalid UTF-8 in strings is taken as a
+// lenient reader takes it; a byte-order mark or a NUL byte is never JSON.
+bool IsJsonText(const std::string& text);
+
 inline constexpr size_t kReindentLimit = size_t{64} << 20;
 Result<std::string> Reindent(const std::string& body, size_t limit = kReindentLimit);
 

@@ -101,6 +101,7 @@ Result<std::string> TargetedSpace(KestrixCmd& cmd) {
 Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   Result<HttpResponse> answer = cmd.doRequestOk({"GET", url, std::nullopt, {}});
   if (!answer) return answer.error();
+  if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson)) return unreadable;
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
   if (cmd.console.Terminal()) {
