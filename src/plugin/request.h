@@ -1,7 +1,7 @@
 // Requests to the service and what their answers mean: the four shared headers (in
 // KestrixCmd::doRequest), the rule that only a 200 answer is a success
-// (KestrixCmd::doRequestOk), the failure an other answer becomes, and the JSON object of an
-// answer.
+// (KestrixCmd::doRequestOk), the failure an other answer becomes, the rule for a 200 answer
+// that is not JSON, and the JSON object of an answer.
 #pragma once
 
 #include <string>

@@ -101,9 +101,13 @@ Result<std::string> TargetedSpace(KestrixCmd& cmd) {
 Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   Result<HttpResponse> answer = cmd.doRequestOk({"GET", url, std::nullopt, {}});
   if (!answer) return answer.error();
-  if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson)) return unreadable;
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
+  // A lone line feed stands for a blank body or one that is not JSON; the answer rule tells
+  // which (without reading every answer twice).
+  if (*text == "\n") {
+    if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson)) return unreadable;
+  }
   if (cmd.console.Terminal()) {
     cmd.console.out << cmd.console.Shown(*text) << std::flush;
   } else {
