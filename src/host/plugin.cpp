@@ -47,12 +47,7 @@ std::string VersionText(const VersionType& v) {
 
 int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out) {
   std::optional<uint16_t> port = argv.size() > 1 ? ParsePort(argv[1]) : std::nullopt;
-  if (!port) {
-    std::string self = argv.empty() || argv[0].empty() ? "<path>" : argv[0];
-    out << "This binary is a cf plug-in: install it with \"cf install-plugin -f " << self
-        << "\" and run it as \"cf kx\"." << std::endl;
-    return 1;
-  }
+  if (!port) return plugin.RunWithoutHost(argv);
   if (auto error = CheckPort(*port)) {
     out << error->text << std::endl;
     return 1;

@@ -57,15 +57,19 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
     console.out << kUsage << std::endl;
     return 0;
   }
+  return Finish(&KestrixCmd::Route);
+}
+
+Status KestrixCmd::Route() {
+  if (args[1] == "help") return HelpFunc();
+  if (const Group* group = FindGroup(kGroups, args[1])) return (this->*group->command)();
+  return Fail(kUnknownCommand.With(args[1]));
+}
+
+int KestrixCmd::Finish(Status (KestrixCmd::*handler)()) {
   Status status;
   try {
-    if (args[1] == "help") {
-      status = HelpFunc();
-    } else if (const Group* group = FindGroup(kGroups, args[1])) {
-      status = (this->*group->command)();
-    } else {
-      status = Fail(kUnknownCommand.With(args[1]));
-    }
+    status = (this->*handler)();
   } catch (const std::bad_alloc&) {
     // The budgets keep a command well inside memory; this is the last guard, not the plan.
     status = Fail("Not enough memory to complete the command");

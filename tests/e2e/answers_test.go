@@ -55,3 +55,44 @@ func TestControlCharactersAreEscapedOnlyOnATerminal(t *testing.T) {
 		g.Kx("setting", "list").Expect(t, want, "", 1)
 	}
 }
+
+// A 200 answer that is not JSON (here a proxy's login page, a gateway's error page) is no
+// result: every command that reads an answer fails and shows the answer's start, quoted.
+func TestAnswersThatAreNotJSONFail(t *testing.T) {
+	page := "<!DOCTYPE html>\n<html><head><title>Sign in</title></head>\n<body><form action=\"/login\">" +
+		strings.Repeat("<input>", 40) + "</form></body></html>\n"
+	pageStart := `"<!DOCTYPE html>\n<html><head><title>Sign in</title></head>\n<body><form action=\"/login\">` +
+		strings.Repeat("<input>", 16) + `<i"` // the first 200 bytes
+	commands := []struct {
+		path  string
+		words []string
+	}{
+		{"/v2/setting", []string{"setting", "list"}},
+		{"/v2/setting/" + DefaultSpaceGuid, []string{"setting", "show", DefaultSpaceGuid}},
+		{"/v2/access", []string{"profile", "list"}},
+		{"/v2/access/orders", []string{"profile", "show", "orders"}},
+		{loglevelPath, []string{"loglevel", "show"}},
+	}
+	answers := []struct {
+		label, body, message string
+		tty                  bool
+	}{
+		{"login page", page, "Failed: the service's answer is not JSON; it begins " + pageStart, false},
+		{"gateway page with controls on a terminal", "<h1>502</h1>\r\n\x1b[2J",
+			`Failed: the service's answer is not JSON: "<h1>502</h1>\r\n\x1b[2J"`, true},
+	}
+	for _, a := range answers {
+		for _, c := range commands {
+			t.Run(a.label+": "+strings.Join(c.words, " "), func(t *testing.T) {
+				g := NewRig(t)
+				g.Runner.Env["CF_COLOR"] = "false"
+				g.Runner.TTY = a.tty
+				g.Service.Handle("GET", c.path, Answer{Body: a.body})
+				g.Kx(c.words...).Expect(t, Lines("FAILED", a.message), "", 1)
+				if n := len(g.Service.Requests()); n != 1 {
+					t.Errorf("service got %d requests, want 1", n)
+				}
+			})
+		}
+	}
+}

@@ -2,6 +2,7 @@
 package e2e
 
 import (
+	"fmt"
 	"net/http"
 	"strings"
 	"testing"
@@ -173,8 +174,8 @@ func TestSettingDeleteShowList(t *testing.T) {
 		g.Kx("setting", "list", "-x", "ignored").Expect(t, "[\n  {\n    \"n\": 1.50e3\n  }\n] \n", "", 0)
 		settingRequest(t, g, "GET", "/v2/setting", nil)
 	})
-	for _, body := range []string{"", "<html>not json</html>"} {
-		t.Run("show with a body that is not JSON: "+body, func(t *testing.T) {
+	for _, body := range []string{"", " \r\n"} {
+		t.Run(fmt.Sprintf("show with a blank body %q", body), func(t *testing.T) {
 			g := NewRig(t)
 			g.Service.Handle("GET", target, Answer{Body: body})
 			g.Kx("setting", "show", DefaultSpaceGuid).Expect(t, "\n", "", 0)

@@ -45,14 +45,19 @@ func tempFiles(t *testing.T, dir string) []string {
 // signalDuringWrite runs validate on a profile of n endpoints and sends sig as soon as the
 // temporary file shows. It reports whether the signal came while the old JSON file was still
 // in place (false: the run was too quick to catch, try a larger profile).
-func signalDuringWrite(t *testing.T, sig syscall.Signal, n int) bool {
+// Started directly, validate runs without the host's port.
+func signalDuringWrite(t *testing.T, sig syscall.Signal, n int, direct bool) bool {
 	g := NewRig(t)
 	g.Runner.WriteFile("profile.yaml", largeProfile(n))
 	const old = "the JSON of an earlier run"
 	g.Runner.WriteFile("profile.json", []byte(old))
 	g.Host.barrier()
 
-	cmd := exec.Command(Binary(t), g.Host.PortArg(), "kx", "profile", "validate", "-f", "profile.yaml")
+	args := []string{g.Host.PortArg(), "kx", "profile", "validate", "-f", "profile.yaml"}
+	if direct {
+		args = args[2:]
+	}
+	cmd := exec.Command(Binary(t), args...)
 	cmd.Dir = g.Runner.Dir
 	cmd.Env = g.Runner.environ()
 	if err := cmd.Start(); err != nil {
@@ -107,16 +112,18 @@ wait:
 
 func TestValidateSignalDuringWriteRemovesTemporaryFile(t *testing.T) {
 	SkipOnWindows(t, "POSIX signals (SIGINT, SIGTERM, SIGHUP from outside)")
-	for _, sig := range []syscall.Signal{syscall.SIGINT, syscall.SIGTERM, syscall.SIGHUP} {
-		t.Run(sig.String(), func(t *testing.T) {
-			for n := 20000; ; n *= 2 {
-				if signalDuringWrite(t, sig, n) {
-					return
+	for _, start := range validateStarts {
+		for _, sig := range []syscall.Signal{syscall.SIGINT, syscall.SIGTERM, syscall.SIGHUP} {
+			t.Run(start.name+" "+sig.String(), func(t *testing.T) {
+				for n := 20000; ; n *= 2 {
+					if signalDuringWrite(t, sig, n, start.direct) {
+						return
+					}
+					if t.Failed() || n >= 320000 {
+						t.Fatalf("could not catch the write step with up to %d endpoints", n)
+					}
 				}
-				if t.Failed() || n >= 320000 {
-					t.Fatalf("could not catch the write step with up to %d endpoints", n)
-				}
-			}
-		})
+			})
+		}
 	}
 }

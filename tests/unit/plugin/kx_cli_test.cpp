@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "help_texts.h"
 #include "plugin/endpoints.h"
+#include "plugin/version.h"
 #include "support/portable.h"
 
 namespace {
@@ -214,6 +215,55 @@ TEST_F(KxCliTest, Metadata) {
                 {"-help|-h", "Help usage of this command."}}),
             m.Commands[0].UsageDetails.Options);
   EXPECT_TRUE(cli_.calls.empty());
+}
+
+// Started by hand: validation and the version need no host; everything else says how to
+// install the binary. Nothing reaches the host or the service.
+TEST_F(KxCliTest, WithoutTheHost) {
+  const auto hint = [](const std::string& self) {
+    return "This binary is a cf plug-in: install it with \"cf install-plugin -f " + self +
+           "\" and run it as \"cf kx\".\nWithout cf it checks a profile (\"" + self +
+           " profile validate -f FILE\") and tells its version (\"" + self + " --version\").\n";
+  };
+  const std::string usage =
+      "Usage of kx profile validate:\n"
+      "  -f string\n    \tSpecify the service profile yaml file('PATH/filename').\n"
+      "  -file string\n    \tSpecify the service profile yaml file('PATH/filename').\n";
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{}, 1, hint("<path>"), ""},
+      {{"/opt/kx"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "kx"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "setting", "list"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "profile"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "profile", "list"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "kx", "profile", "validate"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "--version", "x"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "-version"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "--version"}, 0, "Veltra-Kestrix " KX_VERSION_STRING "\n", ""},
+      {{"/opt/kx", "profile", "validate"}, 1, kFailed + "Error: () is not a valid file name.\n", ""},
+      {{"/opt/kx", "profile", "validate", "p.yaml"}, 1,
+       kFailed + "Error: () is not a valid file name.\n", ""},
+      {{"/opt/kx", "profile", "validate", "-f", "missing.yml"}, 1,
+       kFailed + "open missing.yml: no such file or directory\n", ""},
+      {{"/opt/kx", "profile", "validate", "-x"}, 2, "", "flag provided but not defined: -x\n" + usage},
+      {{"/opt/kx", "profile", "validate", "--help"}, 2, "", usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    std::ostringstream out, err;
+    plugin::Console console(out, err, true);
+    kxtest::FakeSender sender;
+    plugin::KestrixCmd cmd(console, sender);
+    EXPECT_EQ(c.status, cmd.RunWithoutHost(c.argv));
+    EXPECT_EQ(c.out, out.str());
+    EXPECT_EQ(c.err, err.str());
+    EXPECT_TRUE(sender.requests.empty());
+    EXPECT_EQ(nullptr, cmd.cli);
+  }
 }
 
 }  // namespace
