@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/cli_connection.h"
@@ -15,10 +16,14 @@ class Plugin {
   virtual PluginMetadata GetMetadata() = 0;
   // One command run; returns the process exit status.
   virtual int Run(CliConnection& cli, const std::vector<std::string>& args) = 0;
+  // A text from outside (a host's error, a file name) as the plug-in's output shows it: the
+  // start-up's own messages take the same path as everything Run prints.
+  virtual std::string Shown(std::string_view text) const = 0;
 };
 
 // Checks the host port, answers a metadata request or calls Run; returns the exit status.
-// Messages of its own (unreachable host, failed metadata call, no port) go to `out`.
+// Messages of its own (unreachable host, failed metadata call, no port) go to `out`, through
+// plugin.Shown.
 int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out);
 
 }  // namespace host

@@ -22,6 +22,7 @@ class KestrixCmd : public host::Plugin {
 
   host::PluginMetadata GetMetadata() override;
   int Run(host::CliConnection& cli, const std::vector<std::string>& args) override;
+  std::string Shown(std::string_view text) const override;
 
   // The login context; filled once by checkLogin.
   std::vector<std::string> args;

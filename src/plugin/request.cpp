@@ -1,5 +1,6 @@
 #include "plugin/request.h"
 
+#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 
 namespace plugin {
@@ -29,6 +30,8 @@ Result<jsons::JsonObj> ReadAnswer(const std::string& body) {
     return Error{"The answer is too large to read (its values would take more than " +
                  std::to_string(jsons::LoadBudget(body.size()) >> 20) + " MiB of memory)"};
   }
+  // Not an answer without an object: showing nothing would pass a cut-short list for the list.
+  if (loaded && jsons::IsOutOfMemory(*loaded)) return Error{std::string(kNotEnoughMemory)};
   if (loaded) return jsons::NewJsonObj();  // no JSON object: nothing to show
   return object;
 }

@@ -20,7 +20,7 @@ Error AnswerFailure(const HttpResponse& response);
 
 // The JSON object of a service answer. Text that is no JSON object gives an empty object,
 // which the commands show as no entries; an answer whose values would take more memory than
-// reading may spend is an error.
+// reading may spend, or that memory ran out while reading, is an error.
 Result<jsons::JsonObj> ReadAnswer(const std::string& body);
 
 }  // namespace plugin

@@ -39,6 +39,11 @@ class FakePlugin : public host::Plugin {
     auto e = cli.ApiEndpoint();
     endpoint = e ? *e : "error: " + e.error().text;
     return 7;
+  }  // Marks the escape character, so that a test sees which texts went through.
+  std::string Shown(std::string_view text) const override {
+    std::string out;
+    for (char c : text) out += c == '\x1b' ? std::string("<ESC>") : std::string(1, c);
+    return out;
   }
 };
 
@@ -93,6 +98,9 @@ TEST(HostStartTest, WithoutAPortItSaysWhatItIs) {
     EXPECT_EQ(plugin.metadata_calls, 0);
   }
   FakePlugin plugin;
+  EXPECT_EQ(Start({"/opt/\x1b[2Jkx"}, plugin).out,
+            "This binary is a cf plug-in: install it with \"cf install-plugin -f /opt/<ESC>[2Jkx\" and run it as "
+            "\"cf kx\".\n");
   EXPECT_EQ(Start({}, plugin).out,
             "This binary is a cf plug-in: install it with \"cf install-plugin -f <path>\" and run it as \"cf kx\".\n");
 }
@@ -121,6 +129,7 @@ TEST(HostStartTest, MetadataExchange) {
       {"accepted", true, "", {0, ""}},
       {"refused", false, "", {1, ""}},
       {"call fails", true, "plugin registry is read-only", {1, "plugin registry is read-only\n"}},
+      {"call fails with a terminal sequence", true, "\x1b]0;TITLE\a", {1, "<ESC>]0;TITLE\a\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
