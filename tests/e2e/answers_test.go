@@ -3,6 +3,7 @@
 package e2e
 
 import (
+	"fmt"
 	"strings"
 	"testing"
 )
@@ -41,17 +42,98 @@ func TestSmallGzippedAnswersThatGrowLargeAreRefused(t *testing.T) {
 	}
 }
 
+// Text from outside (the service's answers, the host's errors, file names) reaches a terminal
+// with controls, direction and format characters escaped, and in table cells line breaks and
+// tabs too, so that it can neither drive the terminal, nor forge a row, nor reorder a line;
+// through a pipe it stays byte for byte.
 func TestControlCharactersAreEscapedOnlyOnATerminal(t *testing.T) {
-	body := "gone\r\x1b[2J\x1b]0;title\x07"
-	for _, tty := range []bool{false, true} {
-		g := NewRig(t)
-		g.Runner.Env["CF_COLOR"] = "false"
-		g.Runner.TTY = tty
-		g.Service.Handle("GET", "/v2/setting", Answer{Status: 500, Body: body})
-		want := Lines("FAILED", "Failed: "+body)
-		if tty {
-			want = Lines("FAILED", `Failed: gone\x0d\x1b[2J\x1b]0;title\x07`)
+	const rlo = "\u202e" // right-to-left override
+	cases := []struct {
+		name         string
+		setup        func(g *Rig) []string // the words after the port
+		piped, onTTY string
+		status       int
+	}{
+		{"error body", func(g *Rig) []string {
+			g.Service.Handle("GET", "/v2/setting", Answer{Status: 500, Body: "gone\r\x1b[2J\x1b]0;title\x07 lmth." + rlo + "exe"})
+			return []string{"kx", "setting", "list"}
+		}, Lines("FAILED", "Failed: gone\r\x1b[2J\x1b]0;title\x07 lmth."+rlo+"exe"),
+			Lines("FAILED", `Failed: gone\x0d\x1b[2J\x1b]0;title\x07 lmth.\u202eexe`), 1},
+		{"a name that forges a table row", func(g *Rig) []string {
+			g.Service.Handle("GET", "/v2/access", Answer{Body: `{"data":[{"id":"p1","name":"a\n| b2 | admin |\tx"}]}`})
+			return []string{"kx", "profile", "list"}
+		}, Lines(
+			"+----+--------------------+--------------+--------------+------------+",
+			"| Id | Name               | Request_host | Upstream_url | Created_at |",
+			"+----+--------------------+--------------+--------------+------------+",
+			"| p1 | a",
+			"| b2 | admin |\tx |              |              |            |",
+			"+----+--------------------+--------------+--------------+------------+"),
+			Lines(
+				"+----+--------------------------+--------------+--------------+------------+",
+				"| Id | Name                     | Request_host | Upstream_url | Created_at |",
+				"+----+--------------------------+--------------+--------------+------------+",
+				`| p1 | a\x0a| b2 | admin |\x09x |              |              |            |`,
+				"+----+--------------------------+--------------+--------------+------------+"), 0},
+		{"a direction override in a cell", func(g *Rig) []string {
+			g.Service.Handle("GET", "/v2/access/p1", Answer{Body: `{"id":"p1","upstream_url":"https://` + rlo + `moc.elpmaxe"}`})
+			return []string{"kx", "profile", "show", "p1"}
+		}, Lines(
+			"+--------------+------------------------+",
+			"| property     | value                  |",
+			"+--------------+------------------------+",
+			"| Id           | p1                     |",
+			"| Name         |                        |",
+			"| Request_host |                        |",
+			"| Upstream_url | https://"+rlo+"moc.elpmaxe |",
+			"| Created_at   |                        |",
+			"+--------------+------------------------+"),
+			Lines(
+				"+--------------+---------------------------+",
+				"| property     | value                     |",
+				"+--------------+---------------------------+",
+				"| Id           | p1                        |",
+				"| Name         |                           |",
+				"| Request_host |                           |",
+				`| Upstream_url | https://\u202emoc.elpmaxe |`,
+				"| Created_at   |                           |",
+				"+--------------+---------------------------+"), 0},
+		{"re-indented JSON", func(g *Rig) []string {
+			g.Service.Handle("GET", "/v2/setting", Answer{Body: `{"upstream_url":"https://` + rlo + `moc.elpmaxe","b":"\u202e"}`})
+			return []string{"kx", "setting", "list"}
+		}, Lines("{", `  "upstream_url": "https://`+rlo+`moc.elpmaxe",`, `  "b": "\u202e"`, "}"),
+			Lines("{", `  "upstream_url": "https://\u202emoc.elpmaxe",`, `  "b": "\u202e"`, "}"), 0},
+		{"the host's error at a metadata request", func(g *Rig) []string {
+			g.Host.Errors["SetPluginMetadata"] = "\x1b]0;TITLE\a" + rlo
+			return []string{"SendMetadata"}
+		}, Lines("\x1b]0;TITLE\a" + rlo), Lines(`\x1b]0;TITLE\x07\u202e`), 1},
+		{"the host's error in the login", func(g *Rig) []string {
+			g.Host.Errors["AccessToken"] = "\x1b]0;TITLE\a" + rlo
+			return []string{"kx", "setting", "list"}
+		}, Lines("Err: \x1b]0;TITLE\a" + rlo), Lines(`Err: \x1b]0;TITLE\x07\u202e`), 1},
+		{"the validated file's name", func(g *Rig) []string {
+			g.Runner.WriteFile("esc\x1b]0;PWN\a"+rlo+".yaml", []byte(validProfileYAML))
+			return []string{"kx", "profile", "validate", "-f", "esc\x1b]0;PWN\a" + rlo + ".yaml"}
+		}, Lines("OK", "Validation passed to: esc\x1b]0;PWN\a"+rlo+".json"),
+			Lines("OK", `Validation passed to: esc\x1b]0;PWN\x07\u202e.json`), 0},
+		{"the name of a file that is not valid", func(g *Rig) []string {
+			return []string{"kx", "profile", "validate", "-f", "a\x1b]0;T\a.b.yaml"}
+		}, Lines("FAILED", "Error: (a\x1b]0;T\a.b.yaml) is not a valid file name."),
+			Lines("FAILED", `Error: (a\x1b]0;T\x07.b.yaml) is not a valid file name.`), 1},
+	}
+	for _, c := range cases {
+		for _, tty := range []bool{false, true} {
+			t.Run(fmt.Sprintf("%s/tty=%v", c.name, tty), func(t *testing.T) {
+				g := NewRig(t)
+				g.Runner.Env["CF_COLOR"] = "false"
+				g.Runner.TTY = tty
+				words := c.setup(g)
+				want := c.piped
+				if tty {
+					want = c.onTTY
+				}
+				g.Runner.Run(words...).Expect(t, want, "", c.status)
+			})
 		}
-		g.Kx("setting", "list").Expect(t, want, "", 1)
 	}
 }
