@@ -343,8 +343,7 @@ common::Status load(const ObjectPtr& target, std::string_view text) {
     std::optional<std::string> repaired = Repaired(text);
     if (repaired) text = *repaired;
     Builder builder(LoadBudget(text.size()));
-    bool ok = false;
-    ok = nlohmann::json::sax_parse(text, &builder);
+    const bool ok = nlohmann::json::sax_parse(text, &builder);
     if (!ok) return common::Fail(builder.error.empty() ? "json: invalid text" : builder.error);
     if (builder.root.isNull()) return std::nullopt;
     if (!isMap(builder.root)) return common::Fail("json: the top level is not an object");

@@ -107,7 +107,7 @@ Status KestrixCmd::checkLogin() {
   Result<host::Org> org = cli->GetCurrentOrg();
   if (!org && CallFailed(org.error())) return CallFailure(org.error());
   if (!org || org->Guid.empty()) return Fail("No org targeted, use 'cf target -o ORG'");
-  // Asked again and kept as the host answers, without a further test.
+  // Asked again and kept as the host answers it, without testing the GUID.
   Result<host::Org> current_org = cli->GetCurrentOrg();
   if (!current_org && CallFailed(current_org.error())) return CallFailure(current_org.error());
 

@@ -3,6 +3,7 @@
 package e2e
 
 import (
+	"debug/elf"
 	"fmt"
 	"strings"
 	"testing"
@@ -135,5 +136,79 @@ func TestControlCharactersAreEscapedOnlyOnATerminal(t *testing.T) {
 				g.Runner.Run(words...).Expect(t, want, "", c.status)
 			})
 		}
+	}
+}
+
+// underAddressSanitizer says whether the kx binary is built with AddressSanitizer, which
+// reserves terabytes of address space and so cannot run under `ulimit -v` at all.
+func underAddressSanitizer(t *testing.T) bool {
+	t.Helper()
+	f, err := elf.Open(Binary(t))
+	if err != nil {
+		t.Fatalf("%s: %v", Binary(t), err)
+	}
+	defer f.Close()
+	libs, _ := f.ImportedLibraries()
+	for _, lib := range libs {
+		if strings.HasPrefix(lib, "libasan") {
+			return true
+		}
+	}
+	symbols, _ := f.Symbols() // none in a stripped binary
+	for _, s := range symbols {
+		if s.Name == "__asan_init" {
+			return true
+		}
+	}
+	return false
+}
+
+// Under a memory limit, profile list shows the whole list or fails saying memory ran out;
+// never an empty or shortened table with status 0. The limits run from too little to start
+// up to enough for the list, so that some of them run out while the answer is read.
+func TestListUnderAMemoryLimitIsWholeOrAFailure(t *testing.T) {
+	SkipOnWindows(t, "ulimit -v is a POSIX shell's")
+	if underAddressSanitizer(t) {
+		t.Skip("the binary is built with AddressSanitizer, which cannot run under ulimit -v (runs on the release binary: scripts/test-release)")
+	}
+	var body strings.Builder
+	body.WriteString(`{"data":[`)
+	for i := 0; i < 20000; i++ {
+		if i > 0 {
+			body.WriteString(",")
+		}
+		fmt.Fprintf(&body, `{"id":"%d","name":"profile-%05d","request_host":"h%d.example","upstream_url":"https://u.example/%d"}`, i, i, i, i)
+	}
+	body.WriteString("]}")
+	g := NewRig(t)
+	g.Service.Handle("GET", "/v2/access", Answer{Body: body.String()})
+	whole := g.Kx("profile", "list")
+	if whole.Status != 0 || strings.Count(whole.Stdout, "\n") != 20000+4 {
+		t.Fatalf("without a limit: status %d, %d lines", whole.Status, strings.Count(whole.Stdout, "\n"))
+	}
+
+	kx := Binary(t)
+	runner := *g.Runner
+	runner.Binary = "/bin/sh"
+	outOfMemory := 0
+	for kb := 4000; kb <= 120000; kb += 4000 {
+		res := runner.Exec("-c", fmt.Sprintf(`ulimit -v %d && exec "$0" "$@"`, kb), kx, g.Host.PortArg(), "kx", "profile", "list")
+		t.Logf("ulimit -v %d: status %d, %d lines, first %.40q", kb, res.Status, strings.Count(res.Stdout, "\n"), res.Stdout)
+		switch {
+		case res.Status == 0:
+			if res.Stdout != whole.Stdout {
+				t.Errorf("ulimit -v %d: status 0 with %d lines of %d", kb, strings.Count(res.Stdout, "\n"), 20000+4)
+			}
+		case res.Stdout == Lines("FAILED", "Not enough memory to complete the command"):
+			outOfMemory++
+		default:
+			// Too little to start at all: whatever the loader or the libraries say, not a list.
+			if strings.Contains(res.Stdout, "| Id ") {
+				t.Errorf("ulimit -v %d: status %d after a table:\n%s", kb, res.Status, res.Stdout)
+			}
+		}
+	}
+	if outOfMemory == 0 {
+		t.Errorf("no limit ran out while the answer was read: the test shows nothing")
 	}
 }
