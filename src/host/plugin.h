@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/cli_connection.h"
@@ -19,11 +20,14 @@ class Plugin {
   // A start by hand, without the host (the whole argument list, the program first); returns
   // the exit status.
   virtual int RunWithoutHost(const std::vector<std::string>& argv) = 0;
+  // A text from outside (a host's error, a file name) as the plug-in's output shows it: the
+  // start-up's own messages take the same path as everything Run prints.
+  virtual std::string Shown(std::string_view text) const = 0;
 };
 
 // Without a port first, calls RunWithoutHost and nothing else; otherwise checks the host port,
 // answers a metadata request or calls Run. Returns the exit status. Messages of its own
-// (unreachable host, failed metadata call) go to `out`.
+// (unreachable host, failed metadata call) go to `out`, through plugin.Shown.
 int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out);
 
 }  // namespace host

@@ -25,6 +25,7 @@ class KestrixCmd : public host::Plugin {
   // Profile validation and the version without the host; otherwise how to install the
   // binary (without_host.cpp).
   int RunWithoutHost(const std::vector<std::string>& argv) override;
+  std::string Shown(std::string_view text) const override;
 
   // The login context; filled once by checkLogin.
   std::vector<std::string> args;

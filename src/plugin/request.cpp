@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 #include "plugin/quote.h"
 #include "plugin/reindent.h"
@@ -67,6 +68,8 @@ Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind) {
     return Error{"The answer is too large to read (its values would take more than " +
                  std::to_string(jsons::LoadBudget(body.size()) >> 20) + " MiB of memory)"};
   }
+  // Not an answer without an object: showing nothing would pass a cut-short list for the list.
+  if (loaded && jsons::IsOutOfMemory(*loaded)) return Error{std::string(kNotEnoughMemory)};
   // The common case costs one reading; the rule looks at everything else (reading takes
   // null, and skips a byte-order mark, which the rule does not).
   if (!loaded && FirstByte(body) == '{') return object;

@@ -28,7 +28,8 @@ common::Status UnreadableAnswer(const std::string& body, AnswerKind kind);
 
 // The JSON object of a service answer under that rule. A blank body, and JSON that is not an
 // object where any JSON will do, give an empty object, which the commands show as no
-// entries; an answer whose values would take more memory than reading may spend is an error.
+// entries; an answer whose values would take more memory than reading may spend, or that
+// memory ran out while reading, is an error.
 Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind);
 
 }  // namespace plugin

@@ -23,7 +23,8 @@ int KestrixCmd::RunWithoutHost(const std::vector<std::string>& argv) {
                 << KX_VERSION_PATCH << std::endl;
     return 0;
   }
-  const std::string self = argv.empty() || argv[0].empty() ? "<path>" : argv[0];
+  // The program's path is outside text like any other: a terminal sees it escaped.
+  const std::string self = Shown(argv.empty() || argv[0].empty() ? "<path>" : argv[0]);
   console.out << "This binary is a cf plug-in: install it with \"cf install-plugin -f " << self
               << "\" and run it as \"cf kx\".\n"
               << "Without cf it checks a profile (\"" << self

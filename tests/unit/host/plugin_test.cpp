@@ -39,6 +39,11 @@ class FakePlugin : public host::Plugin {
     auto e = cli.ApiEndpoint();
     endpoint = e ? *e : "error: " + e.error().text;
     return 7;
+  }  // Marks the escape character, so that a test sees which texts went through.
+  std::string Shown(std::string_view text) const override {
+    std::string out;
+    for (char c : text) out += c == '\x1b' ? std::string("<ESC>") : std::string(1, c);
+    return out;
   }
   int RunWithoutHost(const std::vector<std::string>& argv) override {
     alone.push_back(argv);
@@ -125,6 +130,7 @@ TEST(HostStartTest, MetadataExchange) {
       {"accepted", true, "", {0, ""}},
       {"refused", false, "", {1, ""}},
       {"call fails", true, "plugin registry is read-only", {1, "plugin registry is read-only\n"}},
+      {"call fails with a terminal sequence", true, "\x1b]0;TITLE\a", {1, "<ESC>]0;TITLE\a\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
