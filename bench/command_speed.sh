@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 N="${1:-50}"
+# The Go of scripts/find-go, not an older one earlier on the PATH.
+PATH="$(dirname "$(scripts/find-go)"):$PATH"
 ROOT="$PWD"
 BUILD="$ROOT/build-bench"
 WORK="$(mktemp -d)"

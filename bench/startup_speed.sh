@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 N="${1:-50}"
+# The Go of scripts/find-go, not an older one earlier on the PATH.
+PATH="$(dirname "$(scripts/find-go)"):$PATH"
 ROOT="$PWD"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
