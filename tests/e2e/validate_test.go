@@ -184,9 +184,14 @@ func TestValidatePaths(t *testing.T) {
 	}{
 		{"directory part", "dir/profile.yaml", "dir/profile.json", "dir/profile.json"},
 		{"upper-case extension", "PROFILE.YAML", "PROFILE.json", "PROFILE.json"},
+		// The longest name a file may have: the temporary file beside it has a short name.
+		{"255-byte names", longStem + ".yaml", longStem + ".json", longStem + ".json"},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
+			if c.file == longStem+".yaml" {
+				SkipOnWindows(t, "paths past MAX_PATH")
+			}
 			g := NewRig(t)
 			g.Runner.WriteFile(c.file, []byte(validProfileYAML))
 			g.Kx("profile", "validate", "-f", c.file).Expect(t, Lines("OK", "Validation passed to: "+c.shown), "", 0)
@@ -196,6 +201,8 @@ func TestValidatePaths(t *testing.T) {
 		})
 	}
 }
+
+var longStem = strings.Repeat("n", 250)
 
 func TestValidateFileNames(t *testing.T) {
 	cases := []struct {
