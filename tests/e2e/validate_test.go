@@ -7,6 +7,7 @@ import (
 	"path/filepath"
 	"sort"
 	"strings"
+	"syscall"
 	"testing"
 	"unicode/utf16"
 )
@@ -189,9 +190,6 @@ func TestValidatePaths(t *testing.T) {
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
-			if c.file == longStem+".yaml" {
-				SkipOnWindows(t, "paths past MAX_PATH")
-			}
 			g := NewRig(t)
 			g.Runner.WriteFile(c.file, []byte(validProfileYAML))
 			g.Kx("profile", "validate", "-f", c.file).Expect(t, Lines("OK", "Validation passed to: "+c.shown), "", 0)
@@ -284,6 +282,33 @@ func TestValidateMissingFile(t *testing.T) {
 	g := NewRig(t)
 	g.Kx("profile", "validate", "-f", "missing.yaml").
 		Expect(t, Lines("FAILED", "open missing.yaml: no such file or directory"), "", 1)
+}
+
+// A device or a FIFO given as the profile is refused before it is read (or waited for): on
+// Windows the reserved device names, with any extension and in any case.
+func TestValidateProfileThatIsNoRegularFile(t *testing.T) {
+	names := []string{"aux.yaml", "COM1.yaml", "CON.yaml", "nul.yaml", "Lpt1.JSON"}
+	if !OnWindows() {
+		names = []string{"fifo.yaml", "zero.yaml", "null.json"}
+	}
+	g := NewRig(t)
+	if !OnWindows() {
+		if err := syscall.Mkfifo(filepath.Join(g.Runner.Dir, "fifo.yaml"), 0o644); err != nil {
+			t.Fatal(err)
+		}
+		for name, device := range map[string]string{"zero.yaml": "/dev/zero", "null.json": "/dev/null"} {
+			if err := os.Symlink(device, filepath.Join(g.Runner.Dir, name)); err != nil {
+				t.Fatal(err)
+			}
+		}
+	}
+	before := dirNames(t, g.Runner.Dir)
+	for _, name := range names {
+		t.Run(name, func(t *testing.T) {
+			g.Kx("profile", "validate", "-f", name).Expect(t, Lines("FAILED", "open "+name+": not a regular file"), "", 1)
+		})
+	}
+	expectNames(t, g.Runner.Dir, before...)
 }
 
 func TestValidateByteOrderMarks(t *testing.T) {
