@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #include "common/errno_text.h"
 #include "platform/attributes_posix.h"
@@ -313,7 +314,11 @@ int Overwrite(int fd, std::string_view bytes, bool* touched) {
 // holds off SIGINT, SIGTERM and SIGHUP until the new content is whole.
 Status RewriteInPlace(const std::string& shown, Fd& file, const ContentWriter& content) {
   std::string whole;
-  content([&](std::string_view piece) { whole.append(piece); });
+  try {
+    content([&](std::string_view piece) { whole.append(piece); });
+  } catch (const std::bad_alloc&) {
+    return FileError("write", shown, ENOMEM);  // nothing was touched yet
+  }
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   if (const int error = Reserve(file.get(), whole.size())) return FileError("write", shown, error);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <random>
 
 #include "platform/device_name_windows.h"
@@ -230,7 +231,11 @@ DWORD Overwrite(HANDLE h, std::string_view bytes, bool* touched) {
 // writer leaves the old content as it was.
 Status RewriteInPlace(const std::string& shown, Handle& file, const ContentWriter& content) {
   std::string whole;
-  content([&](std::string_view piece) { whole.append(piece); });
+  try {
+    content([&](std::string_view piece) { whole.append(piece); });
+  } catch (const std::bad_alloc&) {
+    return FileError("write", shown, ERROR_NOT_ENOUGH_MEMORY);  // nothing was touched yet
+  }
   // Room for the new content without changing the file's size or what it holds (an allocation
   // below the size would cut the file).
   LARGE_INTEGER size{};

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -377,6 +378,20 @@ static bool PutOld(const std::string& dir, Kind kind, const std::string& old) {
     EXPECT_EQ(0, ::link((dir + "/out.json").c_str(), (dir + "/other.json").c_str()));
   }
   return kind != Kind::kAttribute || ::setxattr((dir + "/out.json").c_str(), "user.origin", "kept", 4, 0) == 0;
+}
+
+// The rewrite in place makes the whole content before it touches the file: running out of
+// memory meanwhile leaves the old content.
+TEST_F(FilesTest, RewriteInPlaceOutOfMemoryKeepsTheOldFile) {
+  Put("out.json", "old");
+  ASSERT_EQ(0, ::link("out.json", "other.json"));
+  const ContentWriter exhausted = [](const PieceWriter& write) {
+    write("{\"half\":");
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ("write out.json: cannot allocate memory", Error(ReplaceFile("out.json", "in.yaml", exhausted)));
+  EXPECT_EQ("old", Get("other.json"));
+  EXPECT_EQ((std::set<std::string>{"out.json", "other.json"}), Names());
 }
 
 TEST_F(FilesTest, WritePastTheFileSizeLimitKeepsTheOldFile) {
