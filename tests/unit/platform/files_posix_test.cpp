@@ -290,6 +290,29 @@ TEST_F(FilesTest, FileWithExtendedAttributesIsReplacedKeepingThem) {
   }
 }
 
+// An attribute that the user may not set (security.*, as an SELinux label) is left to the system
+// on the new file: it does not send the write in place.
+TEST_F(FilesTest, AttributesTheUserMayNotSetDoNotForceARewriteInPlace) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir("open", 0777));
+  ASSERT_EQ(0, ::chmod("open", 0777));
+  Put("open/out.json", "old");
+  ASSERT_EQ(0, ::chown("open/out.json", nobody->pw_uid, nobody->pw_gid));
+  if (::setxattr("open/out.json", "security.kx-test", "label", 5, 0) != 0) {
+    GTEST_SKIP() << "no security attributes here: " << std::strerror(errno);
+  }
+  const ino_t before = Lstat("open/out.json").st_ino;
+  AsNobody([] {
+    EXPECT_EQ("", Error(ReplaceFile("open/out.json", "in.yaml", Text("new"))));
+    return true;
+  });
+  EXPECT_EQ("new", Get("open/out.json"));
+  EXPECT_NE(before, Lstat("open/out.json").st_ino) << "replaced by a rename";
+  EXPECT_EQ((std::set<std::string>{"out.json"}), Names("open"));
+}
+
 // Any name the file system takes can be written: the temporary name beside is short.
 TEST_F(FilesTest, LongestNamesAreWritten) {
   const std::string name = std::string(250, 'n') + ".json";
