@@ -9,6 +9,7 @@ import (
 	"sort"
 	"strings"
 	"sync"
+	"syscall"
 	"testing"
 	"unicode/utf16"
 )
@@ -277,6 +278,8 @@ func TestValidatePaths(t *testing.T) {
 	}{
 		{"directory part", "dir/profile.yaml", "dir/profile.json", "dir/profile.json"},
 		{"upper-case extension", "PROFILE.YAML", "PROFILE.json", "PROFILE.json"},
+		// The longest name a file may have: the temporary file beside it has a short name.
+		{"255-byte names", longStem + ".yaml", longStem + ".json", longStem + ".json"},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
@@ -290,6 +293,8 @@ func TestValidatePaths(t *testing.T) {
 		})
 	}
 }
+
+var longStem = strings.Repeat("n", 250)
 
 func TestValidateFileNames(t *testing.T) {
 	cases := []struct {
@@ -396,6 +401,33 @@ func TestValidateMissingFile(t *testing.T) {
 		v.Validate("-f", "missing.yaml").
 			Expect(t, Lines("FAILED", "open missing.yaml: no such file or directory"), "", 1)
 	})
+}
+
+// A device or a FIFO given as the profile is refused before it is read (or waited for): on
+// Windows the reserved device names, with any extension and in any case.
+func TestValidateProfileThatIsNoRegularFile(t *testing.T) {
+	names := []string{"aux.yaml", "COM1.yaml", "CON.yaml", "nul.yaml", "Lpt1.JSON"}
+	if !OnWindows() {
+		names = []string{"fifo.yaml", "zero.yaml", "null.json"}
+	}
+	g := NewRig(t)
+	if !OnWindows() {
+		if err := syscall.Mkfifo(filepath.Join(g.Runner.Dir, "fifo.yaml"), 0o644); err != nil {
+			t.Fatal(err)
+		}
+		for name, device := range map[string]string{"zero.yaml": "/dev/zero", "null.json": "/dev/null"} {
+			if err := os.Symlink(device, filepath.Join(g.Runner.Dir, name)); err != nil {
+				t.Fatal(err)
+			}
+		}
+	}
+	before := dirNames(t, g.Runner.Dir)
+	for _, name := range names {
+		t.Run(name, func(t *testing.T) {
+			g.Kx("profile", "validate", "-f", name).Expect(t, Lines("FAILED", "open "+name+": not a regular file"), "", 1)
+		})
+	}
+	expectNames(t, g.Runner.Dir, before...)
 }
 
 func TestValidateByteOrderMarks(t *testing.T) {
