@@ -66,6 +66,27 @@ Status KestrixCmd::Route() {
   return Fail(kUnknownCommand.With(args[1]));
 }
 
+Status KestrixCmd::RunGroup(const Group& group) {
+  if (args.size() < 3) {
+    console.out << group.help << '\n';
+    return std::nullopt;
+  }
+  if (const plugin::Route* route = FindRoute(group.routes, args[2])) return (this->*route->handler)();
+  return Fail(group.unknownSubcommand.With(args[2]));
+}
+
+Status KestrixCmd::GroupHelp(const Group& group) {
+  if (args.size() < 4) {
+    console.out << group.help << '\n';
+    return std::nullopt;
+  }
+  if (const HelpEntry* entry = FindHelp(group.subcommandHelp, args[3])) {
+    console.out << entry->text << '\n';
+    return std::nullopt;
+  }
+  return Fail(group.unknownHelp.With(args[3]));
+}
+
 int KestrixCmd::Finish(Status (KestrixCmd::*handler)()) {
   Status status;
   try {

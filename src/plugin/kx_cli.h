@@ -1,6 +1,7 @@
 // The command object of one plug-in run: metadata, routing, help and the login context.
 // Each command group is described and implemented in a file of its own (setting, profile,
-// loglevel, trail; profile validate in validate); routes runs them.
+// loglevel, trail; profile validate in validate), as data of the shape routes.h declares;
+// this object runs them.
 #pragma once
 
 #include <string>
@@ -15,6 +16,8 @@ namespace plugin {
 
 using common::Status;
 using common::Result;
+
+struct Group;
 
 class KestrixCmd : public host::Plugin {
  public:
@@ -42,6 +45,12 @@ class KestrixCmd : public host::Plugin {
   int Finish(Status (KestrixCmd::*handler)());
   // The group named by word 1, or the top-level help.
   Status Route();
+  // "cf kx GROUP [WORD ...]": the group's help without a word, else the handler WORD names,
+  // else the group's unknown-subcommand error.
+  Status RunGroup(const Group& group);
+  // "cf kx GROUP help [WORD]": the group's help without a word, else the help of subcommand
+  // WORD, else the group's unknown-word error.
+  Status GroupHelp(const Group& group);
 
   // Adds the four shared headers and sends the request (request.cpp).
   Result<HttpResponse> doRequest(HttpRequest request);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "jsons/jsonobj.h"
-#include "plugin/consts.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 #include "plugin/request.h"
@@ -17,6 +16,19 @@ using common::Status;
 using common::Result;
 using common::Fail;
 namespace {
+
+// The group's help, for "cf kx loglevel", "cf kx help loglevel" and "cf kx loglevel help".
+constexpr std::string_view kLoglevelHelp =
+    "Manage Upstream Service Log Level.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx loglevel [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  set       Set the log level (0|1|2) for Upstream Service.\n"
+    "  show      Show the log level of Upstream Service.\n"
+    "\n"
+    "Use \"cf kx loglevel help [subcommand]\" for more information about a subcommand.";
 
 constexpr Route kLoglevelRoutes[] = {
     {"help", &KestrixCmd::LoglevelHelpFunc},
@@ -62,9 +74,9 @@ constexpr Group kLoglevelGroup{
     .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
 };
 
-Status KestrixCmd::LoglevelCommand() { return RunGroup(*this, kLoglevelGroup); }
+Status KestrixCmd::LoglevelCommand() { return RunGroup(kLoglevelGroup); }
 
-Status KestrixCmd::LoglevelHelpFunc() { return GroupHelp(*this, kLoglevelGroup); }
+Status KestrixCmd::LoglevelHelpFunc() { return GroupHelp(kLoglevelGroup); }
 
 Status KestrixCmd::loglevel_set() {
   int64_t level = 0;

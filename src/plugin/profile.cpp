@@ -12,7 +12,6 @@
 
 #include "jsons/jsonobj.h"
 #include "platform/local_time.h"
-#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 #include "plugin/request.h"
 #include "plugin/routes.h"
@@ -25,6 +24,22 @@ using common::Error;
 using common::Status;
 using common::Result;
 namespace {
+
+// The group's help, for "cf kx profile", "cf kx help profile" and "cf kx profile help".
+constexpr std::string_view kProfileHelp =
+    "Manage Upstream Service profiles.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  validate    Validate Service Profile Schema and generate json file.\n"
+    "  create      Register upstream service.\n"
+    "  delete      Delete upstream service.\n"
+    "  list        List the registered upstream service.\n"
+    "  show        Show details of registered upstream service.\n"
+    "\n"
+    "Use \"cf kx profile help [command]\" for more information about a subcommand.";
 
 constexpr Route kProfileRoutes[] = {
     {"help", &KestrixCmd::ProfileHelpFunc},   {"validate", &KestrixCmd::profile_validate},
@@ -151,9 +166,9 @@ constexpr Group kProfileGroup{
                     ") for profile, try 'cf kx help profile' to see subcommands"},
 };
 
-Status KestrixCmd::ProfileCommand() { return RunGroup(*this, kProfileGroup); }
+Status KestrixCmd::ProfileCommand() { return RunGroup(kProfileGroup); }
 
-Status KestrixCmd::ProfileHelpFunc() { return GroupHelp(*this, kProfileGroup); }
+Status KestrixCmd::ProfileHelpFunc() { return GroupHelp(kProfileGroup); }
 
 Status KestrixCmd::profile_create() { return SendFile(*this, kCreate); }
 

@@ -1,5 +1,7 @@
-// The command groups as data: each group is described once (its help, its subcommand routes
-// and help texts, its texts for an unknown word), and one dispatcher serves them all.
+// The command groups as data: each group is described once, in its own file (its help, its
+// subcommand routes and help texts, its texts for an unknown word); the command object runs
+// them all the same way (KestrixCmd::RunGroup). The handlers are members of the command
+// object, named here without its definition so that this header needs nothing of it.
 #pragma once
 
 #include <span>
@@ -44,13 +46,5 @@ extern const Group kTrailGroup;
 const Route* FindRoute(std::span<const Route> table, std::string_view word);
 const HelpEntry* FindHelp(std::span<const HelpEntry> table, std::string_view word);
 const Group* FindGroup(std::span<const Group* const> groups, std::string_view word);
-
-// "cf kx GROUP [WORD ...]": the group's help without a word, else the handler WORD names,
-// else the group's unknown-subcommand error.
-Status RunGroup(KestrixCmd& cmd, const Group& group);
-
-// "cf kx GROUP help [WORD]": the group's help without a word, else the help of subcommand
-// WORD, else the group's unknown-word error.
-Status GroupHelp(KestrixCmd& cmd, const Group& group);
 
 }  // namespace plugin

@@ -1,5 +1,4 @@
 // The setting group: the service-provider settings of the targeted space.
-#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 #include "plugin/reindent.h"
 #include "plugin/request.h"
@@ -12,6 +11,22 @@ using common::Error;
 using common::Status;
 using common::Result;
 namespace {
+
+// The group's help, for "cf kx setting", "cf kx help setting" and "cf kx setting help".
+constexpr std::string_view kSettingHelp =
+    "Manage Service Providers' settings\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx setting [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "  update      Update the setting for Service Provider.\n"
+    "  create      Create new setting for Service Provider.\n"
+    "  delete      Delete a setting for Service Provider.\n"
+    "  list        List the settings for Service Provider.\n"
+    "  show        Show a setting for Service Provider.\n"
+    "\n"
+    "Use \"cf kx setting help [subcommand]\" for more information about a subcommand.";
 
 constexpr Route kSettingRoutes[] = {
     {"help", &KestrixCmd::SettingHelpFunc},
@@ -126,9 +141,9 @@ constexpr Group kSettingGroup{
                     ") for setting, try 'cf kx help setting' to see subcommands"},
 };
 
-Status KestrixCmd::SettingCommand() { return RunGroup(*this, kSettingGroup); }
+Status KestrixCmd::SettingCommand() { return RunGroup(kSettingGroup); }
 
-Status KestrixCmd::SettingHelpFunc() { return GroupHelp(*this, kSettingGroup); }
+Status KestrixCmd::SettingHelpFunc() { return GroupHelp(kSettingGroup); }
 
 Status KestrixCmd::setting_create() { return SendFile(*this, kCreate); }
 

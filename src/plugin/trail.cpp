@@ -1,5 +1,4 @@
 // The trail group: sends a log-event file of the targeted space to the service.
-#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
 #include "plugin/routes.h"
 #include "plugin/send_file.h"
@@ -8,6 +7,18 @@ namespace plugin {
 
 using common::Status;
 namespace {
+
+// The group's help, for "cf kx trail", "cf kx help trail" and "cf kx trail help".
+constexpr std::string_view kTrailHelp =
+    "Manage Upstream Service Log Events. \n"
+    "\n"
+    "Usage:\n"
+    "   cf kx trail [subcommand]\n"
+    "\n"
+    "Available Subcommands:\n"
+    "   send      Send log for specify space.\n"
+    "\n"
+    "Use \"cf kx trail help [subcommand]\" for more information about a subcommand.";
 
 constexpr Route kTrailRoutes[] = {
     {"help", &KestrixCmd::trailHelpFunc},
@@ -45,9 +56,9 @@ constexpr Group kTrailGroup{
     .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
 };
 
-Status KestrixCmd::TrailCommand() { return RunGroup(*this, kTrailGroup); }
+Status KestrixCmd::TrailCommand() { return RunGroup(kTrailGroup); }
 
-Status KestrixCmd::trailHelpFunc() { return GroupHelp(*this, kTrailGroup); }
+Status KestrixCmd::trailHelpFunc() { return GroupHelp(kTrailGroup); }
 
 Status KestrixCmd::trail_send() { return SendFile(*this, kSend); }
 
