@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin.h"
+#include "host/startup.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "plugin/fd_output.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "host/socket.h"
+#include "host/socket_source.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "host/plugin.h"
+#include "host/startup.h"
 #include "plugin/http_client.h"
 #include "plugin/console.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugin/files.h"
+#include "plugin/command_files.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 

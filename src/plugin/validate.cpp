@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "plugin/files.h"
+#include "plugin/command_files.h"
 #include "plugin/flags.h"
 #include "plugin/kx_cli.h"
 #include "profile/document.h"

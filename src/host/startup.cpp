@@ -1,10 +1,10 @@
-#include "host/plugin.h"
+#include "host/startup.h"
 
 #include <chrono>
 #include <optional>
 #include <thread>
 
-#include "host/socket.h"
+#include "host/socket_source.h"
 
 namespace host {
 

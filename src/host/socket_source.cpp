@@ -1,4 +1,4 @@
-#include "host/socket.h"
+#include "host/socket_source.h"
 
 #include <algorithm>
 #include <cstring>

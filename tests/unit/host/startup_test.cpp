@@ -1,5 +1,5 @@
 // Start-up as the host runs the plug-in: PLUGIN PORT [SendMetadata | words...].
-#include "host/plugin.h"
+#include "host/startup.h"
 
 #include <gtest/gtest.h>
 
