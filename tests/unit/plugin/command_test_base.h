@@ -1,5 +1,6 @@
-// A fixture for command-group tests: a command object with a complete login context, a fake
-// service, string streams, and input files in a temporary directory removed after the test.
+// The one fixture of the command tests: a command object with a fake host (a complete login
+// context unless a test changes it), a fake service, string streams, the texts every command
+// shares, and input files in a temporary directory removed after the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,30 +20,62 @@
 
 namespace kxtest {
 
-// The four headers every request carries, for the login context below.
-inline const std::vector<std::pair<std::string, std::string>> kSharedHeaders = {
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The four headers every request carries, for the login context the fake host gives.
+inline const Headers kSharedHeaders = {
     {"Connection", "Close"},
     {"Content-Type", "application/json"},
     {"X-Auth-Token", "bearer token-123"},
     {"X-Auth-Project-Id", "space-guid"},
 };
 
-class CommandTest : public ::testing::Test {
+// The first line of a failure, plain and in colour, and the success word in colour.
+inline const std::string kFailed = "FAILED\n";
+inline const std::string kFailedInColour = "\x1b[31;1mFAILED\x1b[0m\n";
+inline const std::string kSuccessInColour = "\x1b[32;1mSuccess\x1b[0m\n";
+
+// One command object with a fake host and a fake service; what it prints lands in out and err.
+// `color` and `terminal` are the console's: status words in colour, outside text escaped.
+struct CommandSession {
+  explicit CommandSession(bool color = false, bool terminal = false)
+      : console(out, err, color, terminal) {}
+
+  // A whole run as the host starts it, login first: `args` begin with "kx".
+  int Run(const std::vector<std::string>& args) { return cmd.Run(cli, args); }
+  // A whole run of "kx GROUP WORDS...".
+  int RunGroup(const std::string& group, const std::vector<std::string>& words) {
+    std::vector<std::string> args = {"kx", group};
+    args.insert(args.end(), words.begin(), words.end());
+    return Run(args);
+  }
+
+  std::ostringstream out, err;
+  plugin::Console console;
+  FakeCli cli;
+  FakeSender sender;
+  plugin::KestrixCmd cmd{console, sender};
+};
+
+// The session as a test fixture, with input files in a temporary directory removed after the
+// test.
+class CommandTest : public ::testing::Test, protected CommandSession {
  protected:
-  void SetUp() override {
+  explicit CommandTest(bool color = false) : CommandSession(color) {}
+  using CommandSession::Run;  // not the Run of ::testing::Test
+  void TearDown() override {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  // Calls a group handler with "kx", `group` and `words` as the argument list, with the login
+  // context that checkLogin would have filled in.
+  common::Status Group(const std::string& group, const std::vector<std::string>& words,
+                       common::Status (plugin::KestrixCmd::*handler)()) {
     cmd.cli = &cli;
     cmd.AuthURL = "https://kx.test";
     cmd.AccessToken = "bearer token-123";
     cmd.ProjectId = "space-guid";
     cmd.OrgId = "org-guid";
-  }
-  void TearDown() override {
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-
-  // Calls a group handler with "kx", `group` and `words` as the argument list.
-  common::Status Group(const std::string& group, const std::vector<std::string>& words,
-                   common::Status (plugin::KestrixCmd::*handler)()) {
     cmd.args = {"kx", group};
     cmd.args.insert(cmd.args.end(), words.begin(), words.end());
     return (cmd.*handler)();
@@ -58,11 +91,6 @@ class CommandTest : public ::testing::Test {
     return path;
   }
 
-  std::ostringstream out, err;
-  plugin::Console console{out, err, false};
-  FakeCli cli;
-  FakeSender sender;
-  plugin::KestrixCmd cmd{console, sender};
   std::string dir;
 };
 

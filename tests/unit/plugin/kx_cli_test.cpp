@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "fakes.h"
+#include "command_test_base.h"
 #include "help_texts.h"
 #include "plugin/endpoints.h"
 #include "plugin/version.h"
@@ -19,20 +19,12 @@ using Calls = std::vector<std::string>;
 const Calls kLoginCalls = {"ApiEndpoint",     "IsLoggedIn",  "GetCurrentOrg",
                            "GetCurrentOrg",   "GetCurrentSpace", "AccessToken"};
 
-class KxCliTest : public ::testing::Test {
+class KxCliTest : public kxtest::CommandTest {
  protected:
-  KxCliTest() : console_(out_, err_, true), cmd_(console_, sender_) { kxtest::UnsetEnv("KX_SERVICE_URL"); }
-
-  int Run(const std::vector<std::string>& args) { return cmd_.Run(cli_, args); }
-
-  std::ostringstream out_, err_;
-  plugin::Console console_;
-  kxtest::FakeCli cli_;
-  kxtest::FakeSender sender_;
-  plugin::KestrixCmd cmd_;
+  KxCliTest() : CommandTest(/*color=*/true) { kxtest::UnsetEnv("KX_SERVICE_URL"); }
 };
 
-const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
+const std::string& kFailed = kxtest::kFailedInColour;
 
 using kxtest::kLoglevelHelpText;
 using kxtest::kProfileHelpText;
@@ -69,27 +61,27 @@ TEST_F(KxCliTest, RoutesAndPrints) {
        "\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m\n"},
   };
   for (const auto& c : cases) {
-    out_.str("");
-    cli_.calls.clear();
+    out.str("");
+    cli.calls.clear();
     std::string label = c.args.empty() ? "(none)" : c.args.back();
     EXPECT_EQ(c.status, Run(c.args)) << label;
-    EXPECT_EQ(c.out, out_.str()) << label;
-    EXPECT_EQ(kLoginCalls, cli_.calls) << label;
-    EXPECT_EQ("", err_.str());
-    EXPECT_TRUE(sender_.requests.empty());
+    EXPECT_EQ(c.out, out.str()) << label;
+    EXPECT_EQ(kLoginCalls, cli.calls) << label;
+    EXPECT_EQ("", err.str());
+    EXPECT_TRUE(sender.requests.empty());
   }
 }
 
 TEST_F(KxCliTest, ParserStopIsStatusTwoWithNothingPrinted) {
   EXPECT_EQ(2, Run({"kx", "setting", "create", "-x"}));
-  EXPECT_EQ("", out_.str());
+  EXPECT_EQ("", out.str());
   EXPECT_EQ(
       "flag provided but not defined: -x\n"
       "Usage of kx setting create:\n"
       "  -f string\n    \tSpecify service provider settings file('PATH/filename').\n"
       "  -file string\n    \tSpecify service provider settings file('PATH/filename').\n",
-      err_.str());
-  EXPECT_TRUE(sender_.requests.empty());
+      err.str());
+  EXPECT_TRUE(sender.requests.empty());
 }
 
 TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
@@ -146,29 +138,26 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
       {"kx", "setting", "list"}};
   for (const auto& c : cases) {
     for (const auto& args : command_lines) {
-      kxtest::FakeCli cli;
-      c.setup(cli);
-      std::ostringstream out, err;
-      plugin::Console console(out, err, true);
-      plugin::KestrixCmd cmd(console, sender_);
-      EXPECT_EQ(1, cmd.Run(cli, args)) << c.label;
-      EXPECT_EQ(c.message + "\n", out.str()) << c.label;
-      EXPECT_EQ("", err.str());
-      EXPECT_EQ(c.calls, cli.calls) << c.label;
-      EXPECT_TRUE(sender_.requests.empty()) << c.label;
+      kxtest::CommandSession s(/*color=*/true);
+      c.setup(s.cli);
+      EXPECT_EQ(1, s.Run(args)) << c.label;
+      EXPECT_EQ(c.message + "\n", s.out.str()) << c.label;
+      EXPECT_EQ("", s.err.str());
+      EXPECT_EQ(c.calls, s.cli.calls) << c.label;
+      EXPECT_TRUE(s.sender.requests.empty()) << c.label;
     }
   }
 }
 
 TEST_F(KxCliTest, CheckLoginFillsTheContext) {
-  cli_.api_endpoint = std::string(KX_API_ROW2);
-  cli_.org = host::Org{"org-1", "o"};
-  cli_.token = std::string(" bearer  abc\t");
+  cli.api_endpoint = std::string(KX_API_ROW2);
+  cli.org = host::Org{"org-1", "o"};
+  cli.token = std::string(" bearer  abc\t");
   ASSERT_EQ(0, Run({"kx", "help", "trail"}));
-  EXPECT_EQ(KX_SERVICE_STAGING_US, cmd_.AuthURL);
-  EXPECT_EQ("space-guid", cmd_.ProjectId);
-  EXPECT_EQ("org-1", cmd_.OrgId);
-  EXPECT_EQ(" bearer  abc\t", cmd_.AccessToken);  // exactly as the host gave it
+  EXPECT_EQ(KX_SERVICE_STAGING_US, cmd.AuthURL);
+  EXPECT_EQ("space-guid", cmd.ProjectId);
+  EXPECT_EQ("org-1", cmd.OrgId);
+  EXPECT_EQ(" bearer  abc\t", cmd.AccessToken);  // exactly as the host gave it
 }
 
 TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
@@ -185,26 +174,26 @@ TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
   };
   TwoOrgs answered;
   answered.second = common::Error::Answered("gone");
-  EXPECT_EQ(0, cmd_.Run(answered, {"kx"}));
-  EXPECT_EQ("", cmd_.OrgId);
-  EXPECT_EQ("space-guid", cmd_.ProjectId);
+  EXPECT_EQ(0, cmd.Run(answered, {"kx"}));
+  EXPECT_EQ("", cmd.OrgId);
+  EXPECT_EQ("space-guid", cmd.ProjectId);
 
-  out_.str("");
+  out.str("");
   TwoOrgs failed;
   failed.second = common::Error{"cf host call CliRpcCmd.GetCurrentOrg: reading the reply: gob: bad"};
-  EXPECT_EQ(1, cmd_.Run(failed, {"kx"}));
-  EXPECT_EQ("Err: cf host call CliRpcCmd.GetCurrentOrg: reading the reply: gob: bad\n", out_.str());
+  EXPECT_EQ(1, cmd.Run(failed, {"kx"}));
+  EXPECT_EQ("Err: cf host call CliRpcCmd.GetCurrentOrg: reading the reply: gob: bad\n", out.str());
   EXPECT_EQ((Calls{"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg"}), failed.calls);
 }
 
 TEST_F(KxCliTest, EndpointChoiceAndOverride) {
-  cli_.api_endpoint = std::string(KX_API_ROW2) + "/";
+  cli.api_endpoint = std::string(KX_API_ROW2) + "/";
   Run({"kx"});
-  EXPECT_EQ(KX_SERVICE_PRODUCTION_UK, cmd_.AuthURL);
+  EXPECT_EQ(KX_SERVICE_PRODUCTION_UK, cmd.AuthURL);
   kxtest::SetEnv("KX_SERVICE_URL", "https://127.0.0.1:9/");
   Run({"kx"});
   kxtest::UnsetEnv("KX_SERVICE_URL");
-  EXPECT_EQ("https://127.0.0.1:9", cmd_.AuthURL);
+  EXPECT_EQ("https://127.0.0.1:9", cmd.AuthURL);
 }
 
 TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
@@ -212,19 +201,19 @@ TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
   const int status = Run({"kx", "setting", "list"});
   kxtest::UnsetEnv("KX_SERVICE_URL");
   EXPECT_EQ(1, status);
-  EXPECT_EQ("KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent\n", out_.str());
-  EXPECT_TRUE(sender_.requests.empty());
-  EXPECT_EQ("", cmd_.AccessToken);
+  EXPECT_EQ("KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent\n", out.str());
+  EXPECT_TRUE(sender.requests.empty());
+  EXPECT_EQ("", cmd.AccessToken);
 }
 
 TEST_F(KxCliTest, FailureOfAHandlerIsPrintedOnce) {
-  sender_.answers.push_back(plugin::HttpResponse{500, ""});
+  sender.answers.push_back(plugin::HttpResponse{500, ""});
   EXPECT_EQ(1, Run({"kx", "setting", "list"}));
-  EXPECT_EQ(kFailed + "Failed: \n", out_.str());
+  EXPECT_EQ(kFailed + "Failed: \n", out.str());
 }
 
 TEST_F(KxCliTest, Metadata) {
-  host::PluginMetadata m = cmd_.GetMetadata();
+  host::PluginMetadata m = cmd.GetMetadata();
   EXPECT_EQ("Veltra-Kestrix", m.Name);
   EXPECT_EQ(1, m.Version.Major);
   EXPECT_EQ(0, m.Version.Minor);
@@ -239,7 +228,7 @@ TEST_F(KxCliTest, Metadata) {
                 {"-verbose|-v", "Print verbose debug information."},
                 {"-help|-h", "Help usage of this command."}}),
             m.Commands[0].UsageDetails.Options);
-  EXPECT_TRUE(cli_.calls.empty());
+  EXPECT_TRUE(cli.calls.empty());
 }
 
 // Started by hand: validation and the version need no host; everything else says how to
@@ -279,24 +268,18 @@ TEST_F(KxCliTest, WithoutTheHost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.argv));
-    std::ostringstream out, err;
-    plugin::Console console(out, err, true);
-    kxtest::FakeSender sender;
-    plugin::KestrixCmd cmd(console, sender);
-    EXPECT_EQ(c.status, cmd.RunWithoutHost(c.argv));
-    EXPECT_EQ(c.out, out.str());
-    EXPECT_EQ(c.err, err.str());
-    EXPECT_TRUE(sender.requests.empty());
-    EXPECT_EQ(nullptr, cmd.cli);
+    kxtest::CommandSession s(/*color=*/true);
+    EXPECT_EQ(c.status, s.cmd.RunWithoutHost(c.argv));
+    EXPECT_EQ(c.out, s.out.str());
+    EXPECT_EQ(c.err, s.err.str());
+    EXPECT_TRUE(s.sender.requests.empty());
+    EXPECT_EQ(nullptr, s.cmd.cli);
   }
   // The program's path is outside text: escaped on a terminal, as it stands through a pipe.
   for (bool terminal : {false, true}) {
-    std::ostringstream out, err;
-    plugin::Console console(out, err, false, terminal);
-    kxtest::FakeSender sender;
-    plugin::KestrixCmd cmd(console, sender);
-    EXPECT_EQ(1, cmd.RunWithoutHost({"/opt/\x1b]0;x\akx"}));
-    EXPECT_EQ(hint(terminal ? "/opt/\\x1b]0;x\\x07kx" : "/opt/\x1b]0;x\akx"), out.str());
+    kxtest::CommandSession s(/*color=*/false, terminal);
+    EXPECT_EQ(1, s.cmd.RunWithoutHost({"/opt/\x1b]0;x\akx"}));
+    EXPECT_EQ(hint(terminal ? "/opt/\\x1b]0;x\\x07kx" : "/opt/\x1b]0;x\akx"), s.out.str());
   }
 }
 

@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "fakes.h"
+#include "command_test_base.h"
 #include "help_texts.h"
 #include "plugin/kx_cli.h"
 
 namespace {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using kxtest::Headers;
+using kxtest::kSharedHeaders;
+using kxtest::kFailed;
 
 const std::string& kGroupHelp = kxtest::kLoglevelHelpText;
 
@@ -43,13 +45,6 @@ const char kSetUsage[] =
 
 const char kShowUsage[] = "Usage of kx loglevel show:\n";
 
-const Headers kSharedHeaders = {
-    {"Connection", "Close"},
-    {"Content-Type", "application/json"},
-    {"X-Auth-Token", "bearer token-123"},
-    {"X-Auth-Project-Id", "space-guid"},
-};
-
 Headers SetHeaders() {
   Headers headers = {{"X-Auth-Organization-Id", "org-guid"}, {"X-Auth-Service-Inst-Id", "cli"}};
   headers.insert(headers.end(), kSharedHeaders.begin(), kSharedHeaders.end());
@@ -66,19 +61,9 @@ std::string ShowTable(const std::string& level, const std::string& description) 
 }
 
 // One plug-in run with a complete login context and a fake service.
-struct Session {
-  int Run(std::vector<std::string> words) {
-    std::vector<std::string> args = {"kx", "loglevel"};
-    args.insert(args.end(), words.begin(), words.end());
-    return cmd.Run(cli, args);
-  }
+struct Session : kxtest::CommandSession {
+  int Run(const std::vector<std::string>& words) { return RunGroup("loglevel", words); }
   std::string Url() const { return cmd.AuthURL + "/v2/admin/loglevel/space-guid"; }
-
-  std::ostringstream out, err;
-  plugin::Console console{out, err, false};
-  kxtest::FakeCli cli;
-  kxtest::FakeSender sender;
-  plugin::KestrixCmd cmd{console, sender};
 };
 
 TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
@@ -124,7 +109,7 @@ TEST(Loglevel, SetWithoutALevelOptionSendsNothing) {
     Session s;
     EXPECT_EQ(1, s.Run(words));
     EXPECT_EQ(
-        "FAILED\nCommandError: You must provide the log level with -l or --level (0, 1 or 2).\n",
+        kFailed + "CommandError: You must provide the log level with -l or --level (0, 1 or 2).\n",
         s.out.str());
     EXPECT_EQ("", s.err.str());
     EXPECT_TRUE(s.sender.requests.empty());
@@ -183,7 +168,7 @@ TEST(Loglevel, ShowRefusesAnAnswerWithoutAUsableLevel) {
     Session s;
     s.sender.answers.push_back(plugin::HttpResponse{200, answer});
     EXPECT_EQ(1, s.Run({"show"}));
-    EXPECT_EQ("FAILED\nFailed: unexpected log level in the answer: " + answer + "\n", s.out.str());
+    EXPECT_EQ(kFailed + "Failed: unexpected log level in the answer: " + answer + "\n", s.out.str());
   }
 }
 
@@ -191,7 +176,7 @@ TEST(Loglevel, ShowRefusesAnAnswerThatIsNotJson) {
   Session s;
   s.sender.answers.push_back(plugin::HttpResponse{200, "<html>\n<body>Sign in</body>"});
   EXPECT_EQ(1, s.Run({"show"}));
-  EXPECT_EQ("FAILED\nFailed: the service's answer is not JSON: \"<html>\\n<body>Sign in</body>\"\n",
+  EXPECT_EQ(kFailed + "Failed: the service's answer is not JSON: \"<html>\\n<body>Sign in</body>\"\n",
             s.out.str());
 }
 
@@ -202,13 +187,13 @@ TEST(Loglevel, ServiceAndClientFailures) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {{"set", "-l", "1"}, plugin::HttpResponse{500, "boom"}, "FAILED\nFailed: boom\n"},
-      {{"set", "-l", "0"}, plugin::HttpResponse{201, R"({"level":0})"}, "FAILED\nFailed: {\"level\":0}\n"},
-      {{"set", "--level=2"}, plugin::HttpResponse{404, ""}, "FAILED\nFailed: \n"},
-      {{"show"}, plugin::HttpResponse{403, "denied"}, "FAILED\nFailed: denied\n"},
-      {{"show"}, plugin::HttpResponse{204, ""}, "FAILED\nFailed: \n"},
-      {{"set", "-l=1"}, common::Error{"connection refused"}, "FAILED\nconnection refused\n"},
-      {{"show"}, common::Error{"stopped after 10 redirects"}, "FAILED\nstopped after 10 redirects\n"},
+      {{"set", "-l", "1"}, plugin::HttpResponse{500, "boom"}, kFailed + "Failed: boom\n"},
+      {{"set", "-l", "0"}, plugin::HttpResponse{201, R"({"level":0})"}, kFailed + "Failed: {\"level\":0}\n"},
+      {{"set", "--level=2"}, plugin::HttpResponse{404, ""}, kFailed + "Failed: \n"},
+      {{"show"}, plugin::HttpResponse{403, "denied"}, kFailed + "Failed: denied\n"},
+      {{"show"}, plugin::HttpResponse{204, ""}, kFailed + "Failed: \n"},
+      {{"set", "-l=1"}, common::Error{"connection refused"}, kFailed + "connection refused\n"},
+      {{"show"}, common::Error{"stopped after 10 redirects"}, kFailed + "stopped after 10 redirects\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words) + " " + c.out);
@@ -237,7 +222,7 @@ TEST(Loglevel, RoutingAndHelpTexts) {
     int status;
     std::string out;
   };
-  const std::string unexpected = "FAILED\nUnexpected subcommand (%s) for log level, try 'cf kx "
+  const std::string unexpected = kFailed + "Unexpected subcommand (%s) for log level, try 'cf kx "
                                  "help loglevel' to see subcommands\n";
   auto naming = [&](const std::string& word) {
     std::string text = unexpected;

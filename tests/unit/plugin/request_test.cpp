@@ -5,13 +5,13 @@
 #include <optional>
 #include <sstream>
 
-#include "fakes.h"
+#include "command_test_base.h"
 #include "plugin/kx_cli.h"
 #include "plugin/quote.h"
 
 namespace {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using kxtest::Headers;
 
 TEST(AnswerFailure, CarriesTheWholeBody) {
   EXPECT_EQ("Failed: {\"error\":\"x\"}\n", plugin::AnswerFailure({500, "{\"error\":\"x\"}\n"}).text);
@@ -83,25 +83,21 @@ TEST(ReadAnswer, AnObjectIsReadAndOtherReadableAnswersAreEmpty) {
   }
 }
 
-class DoRequestTest : public ::testing::Test {
+class DoRequestTest : public kxtest::CommandTest {
  protected:
-  DoRequestTest() : console_(out_, err_, false), cmd_(console_, sender_) {
-    cmd_.AccessToken = "bearer tok en";
-    cmd_.ProjectId = "space-guid";
+  DoRequestTest() {
+    cmd.AccessToken = "bearer tok en";
+    cmd.ProjectId = "space-guid";
   }
-  std::ostringstream out_, err_;
-  plugin::Console console_;
-  kxtest::FakeSender sender_;
-  plugin::KestrixCmd cmd_;
 };
 
 TEST_F(DoRequestTest, AddsTheFourHeadersAfterTheCallersOwn) {
   plugin::HttpRequest request{"POST", "https://svc/v2/setting", std::string("{}"),
                           {{"X-Level", "2"}, {"connection", "keep-alive"}, {"X-Org", "o"}}};
-  auto answer = cmd_.doRequest(request);
+  auto answer = cmd.doRequest(request);
   ASSERT_TRUE(answer.ok());
-  ASSERT_EQ(1u, sender_.requests.size());
-  const plugin::HttpRequest& sent = sender_.requests[0];
+  ASSERT_EQ(1u, sender.requests.size());
+  const plugin::HttpRequest& sent = sender.requests[0];
   EXPECT_EQ("POST", sent.method);
   EXPECT_EQ("https://svc/v2/setting", sent.url);
   EXPECT_EQ(std::optional<std::string>("{}"), sent.body);
@@ -115,14 +111,14 @@ TEST_F(DoRequestTest, AddsTheFourHeadersAfterTheCallersOwn) {
 }
 
 TEST_F(DoRequestTest, PassesAnswersAndErrorsThroughUnchanged) {
-  sender_.answers.push_back(plugin::HttpResponse{404, "nope"});
-  sender_.answers.push_back(common::Error{"Could not resolve host: svc"});
-  auto first = cmd_.doRequest({"GET", "https://svc/v2/setting", std::nullopt, {}});
+  sender.answers.push_back(plugin::HttpResponse{404, "nope"});
+  sender.answers.push_back(common::Error{"Could not resolve host: svc"});
+  auto first = cmd.doRequest({"GET", "https://svc/v2/setting", std::nullopt, {}});
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(404, first->status);
   EXPECT_EQ("nope", first->body);
-  EXPECT_EQ(std::nullopt, sender_.requests[0].body);
-  auto second = cmd_.doRequest({"DELETE", "https://svc/v2/setting/x", std::nullopt, {}});
+  EXPECT_EQ(std::nullopt, sender.requests[0].body);
+  auto second = cmd.doRequest({"DELETE", "https://svc/v2/setting/x", std::nullopt, {}});
   ASSERT_FALSE(second.ok());
   EXPECT_EQ("Could not resolve host: svc", second.error().text);
 }
@@ -139,8 +135,8 @@ TEST_F(DoRequestTest, OnlyA200AnswerIsASuccess) {
       {common::Error{"Could not resolve host: svc"}, "Could not resolve host: svc"},
   };
   for (const auto& c : cases) {
-    sender_.answers.push_back(c.answer);
-    auto answer = cmd_.doRequestOk({"GET", "https://svc/v2/setting", std::nullopt, {}});
+    sender.answers.push_back(c.answer);
+    auto answer = cmd.doRequestOk({"GET", "https://svc/v2/setting", std::nullopt, {}});
     if (c.failure) {
       ASSERT_FALSE(answer.ok());
       EXPECT_EQ(*c.failure, answer.error().text);
@@ -149,8 +145,8 @@ TEST_F(DoRequestTest, OnlyA200AnswerIsASuccess) {
       EXPECT_EQ("{}", answer->body);
     }
   }
-  EXPECT_EQ(5u, sender_.requests.size());
-  EXPECT_EQ("Close", sender_.requests[0].headers[0].second);  // the shared headers are added
+  EXPECT_EQ(5u, sender.requests.size());
+  EXPECT_EQ("Close", sender.requests[0].headers[0].second);  // the shared headers are added
 }
 
 }  // namespace

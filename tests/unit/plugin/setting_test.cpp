@@ -1,69 +1,43 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "fakes.h"
+#include "command_test_base.h"
 #include "help_texts.h"
-#include "plugin/kx_cli.h"
 #include "support/portable.h"
 
 namespace {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-const Headers kShared = {{"Connection", "Close"},
-                         {"Content-Type", "application/json"},
-                         {"X-Auth-Token", "bearer token-123"},
-                         {"X-Auth-Project-Id", "space-guid"}};
-const std::string kSuccess = "\x1b[32;1mSuccess\x1b[0m\n";
-const std::string kFailed = "\x1b[31;1mFAILED\x1b[0m\n";
+using kxtest::Headers;
+const Headers& kShared = kxtest::kSharedHeaders;
+const std::string& kSuccess = kxtest::kSuccessInColour;
+const std::string& kFailed = kxtest::kFailedInColour;
 using kxtest::kSettingHelpText;
 const char kListing[] =
     "  -f string\n    \tSpecify service provider settings file('PATH/filename').\n"
     "  -file string\n    \tSpecify service provider settings file('PATH/filename').\n";
 
-class SettingTest : public ::testing::Test {
+class SettingTest : public kxtest::CommandTest {
  protected:
-  SettingTest() : console_(out_, err_, true), cmd_(console_, sender_) {
-    kxtest::SetEnv("KX_SERVICE_URL", "https://svc.test");
-    dir_ = kxtest::MakeTempDir("kx-setting");
-  }
-  ~SettingTest() override {
-    kxtest::UnsetEnv("KX_SERVICE_URL");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  SettingTest() : CommandTest(/*color=*/true) { kxtest::SetEnv("KX_SERVICE_URL", "https://svc.test"); }
+  ~SettingTest() override { kxtest::UnsetEnv("KX_SERVICE_URL"); }
 
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"kx", "setting"});
-    return cmd_.Run(cli_, args);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-    return dir_ + "/" + name;
-  }
+  int Run(const std::vector<std::string>& words) { return RunGroup("setting", words); }
   void ExpectOneRequest(const std::string& method, const std::string& url,
                         const std::optional<std::string>& body) {
-    ASSERT_EQ(1u, sender_.requests.size());
-    EXPECT_EQ(method, sender_.requests[0].method);
-    EXPECT_EQ(url, sender_.requests[0].url);
-    EXPECT_EQ(body, sender_.requests[0].body);
-    EXPECT_EQ(kShared, sender_.requests[0].headers);
+    ASSERT_EQ(1u, sender.requests.size());
+    EXPECT_EQ(method, sender.requests[0].method);
+    EXPECT_EQ(url, sender.requests[0].url);
+    EXPECT_EQ(body, sender.requests[0].body);
+    EXPECT_EQ(kShared, sender.requests[0].headers);
   }
-
-  std::ostringstream out_, err_;
-  plugin::Console console_;
-  kxtest::FakeCli cli_;
-  kxtest::FakeSender sender_;
-  plugin::KestrixCmd cmd_;
-  std::string dir_;
 };
 
 TEST_F(SettingTest, CreateAndUpdateSendTheFileUnchanged) {
   const std::string bytes("not json at all \0\xff\n", 19);
-  const std::string path = Write("s.json", bytes);
+  const std::string path = File("s.json", bytes);
   struct Case {
     std::vector<std::string> args;
     std::string method;
@@ -74,14 +48,14 @@ TEST_F(SettingTest, CreateAndUpdateSendTheFileUnchanged) {
       {{"update", "-file", path, "ignored", "-x"}, "PUT"},
   };
   for (const auto& c : cases) {
-    sender_.requests.clear();
-    out_.str("");
+    sender.requests.clear();
+    out.str("");
     EXPECT_EQ(0, Run(c.args));
-    EXPECT_EQ(kSuccess, out_.str());
+    EXPECT_EQ(kSuccess, out.str());
     ExpectOneRequest(c.method, "https://svc.test/v2/setting", bytes);
   }
-  std::string empty = Write("empty.json", "");
-  sender_.requests.clear();
+  std::string empty = File("empty.json", "");
+  sender.requests.clear();
   EXPECT_EQ(0, Run({"create", "-f", empty}));
   ExpectOneRequest("POST", "https://svc.test/v2/setting", std::string());
 }
@@ -104,17 +78,17 @@ TEST_F(SettingTest, CreateFailuresBeforeAnyRequest) {
       {{"create", "-h", "-f", "x"}, 2, "", "Usage of kx setting create:\n" + std::string(kListing)},
   };
   for (const auto& c : cases) {
-    out_.str("");
-    err_.str("");
+    out.str("");
+    err.str("");
     EXPECT_EQ(c.status, Run(c.args)) << c.args.back();
-    EXPECT_EQ(c.out, out_.str()) << c.args.back();
-    EXPECT_EQ(c.err, err_.str()) << c.args.back();
-    EXPECT_TRUE(sender_.requests.empty());
+    EXPECT_EQ(c.out, out.str()) << c.args.back();
+    EXPECT_EQ(c.err, err.str()) << c.args.back();
+    EXPECT_TRUE(sender.requests.empty());
   }
 }
 
 TEST_F(SettingTest, AnswersOtherThan200Fail) {
-  const std::string path = Write("s.json", "{}");
+  const std::string path = File("s.json", "{}");
   struct Case {
     common::Result<plugin::HttpResponse> answer;
     std::string out;
@@ -126,44 +100,44 @@ TEST_F(SettingTest, AnswersOtherThan200Fail) {
   };
   for (const auto& c : cases) {
     for (const char* sub : {"create", "update", "delete", "show", "list"}) {
-      out_.str("");
-      sender_.answers.push_back(c.answer);
+      out.str("");
+      sender.answers.push_back(c.answer);
       std::vector<std::string> args = {sub};
       if (args[0] == "create" || args[0] == "update") args.insert(args.end(), {"-f", path});
       if (args[0] == "delete" || args[0] == "show") args.push_back("space-guid");
       EXPECT_EQ(1, Run(args)) << sub;
-      EXPECT_EQ(c.out, out_.str()) << sub;
+      EXPECT_EQ(c.out, out.str()) << sub;
     }
   }
 }
 
 TEST_F(SettingTest, DeleteShowAndListRequests) {
-  sender_.answers.push_back(plugin::HttpResponse{200, "{\"ignored\":1}"});
+  sender.answers.push_back(plugin::HttpResponse{200, "{\"ignored\":1}"});
   EXPECT_EQ(0, Run({"delete", "space-guid", "extra"}));
-  EXPECT_EQ("\x1b[32;1mDeleted successfully\x1b[0m\n", out_.str());
+  EXPECT_EQ("\x1b[32;1mDeleted successfully\x1b[0m\n", out.str());
   ExpectOneRequest("DELETE", "https://svc.test/v2/setting/space-guid", std::nullopt);
-  EXPECT_EQ(6u, cli_.calls.size());  // the login calls only: the GUID needs no lookup
+  EXPECT_EQ(6u, cli.calls.size());  // the login calls only: the GUID needs no lookup
 
-  sender_.requests.clear();
-  out_.str("");
-  sender_.answers.push_back(plugin::HttpResponse{200, "{\"a\":[1,{}]}\n"});
+  sender.requests.clear();
+  out.str("");
+  sender.answers.push_back(plugin::HttpResponse{200, "{\"a\":[1,{}]}\n"});
   EXPECT_EQ(0, Run({"show", "space-guid"}));
-  EXPECT_EQ("{\n  \"a\": [\n    1,\n    {}\n  ]\n}\n\n", out_.str());
+  EXPECT_EQ("{\n  \"a\": [\n    1,\n    {}\n  ]\n}\n\n", out.str());
   ExpectOneRequest("GET", "https://svc.test/v2/setting/space-guid", std::nullopt);
 
-  sender_.requests.clear();
-  out_.str("");
-  sender_.answers.push_back(plugin::HttpResponse{200, "[]"});
+  sender.requests.clear();
+  out.str("");
+  sender.answers.push_back(plugin::HttpResponse{200, "[]"});
   EXPECT_EQ(0, Run({"list", "-x", "whatever"}));
-  EXPECT_EQ("[]\n", out_.str());
+  EXPECT_EQ("[]\n", out.str());
   ExpectOneRequest("GET", "https://svc.test/v2/setting", std::nullopt);
 
   for (const char* body : {"", " \r\n\t"}) {  // blank: nothing to show
-    sender_.requests.clear();
-    out_.str("");
-    sender_.answers.push_back(plugin::HttpResponse{200, body});
+    sender.requests.clear();
+    out.str("");
+    sender.answers.push_back(plugin::HttpResponse{200, body});
     EXPECT_EQ(0, Run({"list"}));
-    EXPECT_EQ("\n", out_.str());
+    EXPECT_EQ("\n", out.str());
   }
 }
 
@@ -183,17 +157,17 @@ TEST_F(SettingTest, ShowAndListFailOnAnAnswerThatIsNotJson) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    sender_.requests.clear();
-    out_.str("");
-    sender_.answers.push_back(plugin::HttpResponse{200, c.body});
+    sender.requests.clear();
+    out.str("");
+    sender.answers.push_back(plugin::HttpResponse{200, c.body});
     EXPECT_EQ(1, Run(c.args));
-    EXPECT_EQ(c.out, out_.str());
-    EXPECT_EQ(1u, sender_.requests.size());
+    EXPECT_EQ(c.out, out.str());
+    EXPECT_EQ(1u, sender.requests.size());
   }
 }
 
 TEST_F(SettingTest, SpaceArgument) {
-  cli_.spaces = {{"space-guid", "dev"}, {"other-guid", "prod"}, {"space-guid", "-f"}};
+  cli.spaces = {{"space-guid", "dev"}, {"other-guid", "prod"}, {"space-guid", "-f"}};
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -211,25 +185,25 @@ TEST_F(SettingTest, SpaceArgument) {
       {{"delete"}, 1, kFailed + "CommandError: You must provide space id or name.\n", {}, false},
   };
   for (const auto& c : cases) {
-    out_.str("");
-    cli_.calls.clear();
-    sender_.requests.clear();
+    out.str("");
+    cli.calls.clear();
+    sender.requests.clear();
     EXPECT_EQ(c.status, Run(c.args)) << c.args.back();
-    EXPECT_EQ(c.out, out_.str()) << c.args.back();
-    std::vector<std::string> lookups(cli_.calls.begin() + 6, cli_.calls.end());
+    EXPECT_EQ(c.out, out.str()) << c.args.back();
+    std::vector<std::string> lookups(cli.calls.begin() + 6, cli.calls.end());
     EXPECT_EQ(c.lookups, lookups) << c.args.back();
-    EXPECT_EQ(c.sent, !sender_.requests.empty()) << c.args.back();
+    EXPECT_EQ(c.sent, !sender.requests.empty()) << c.args.back();
     if (c.sent) {
-      EXPECT_EQ("https://svc.test/v2/setting/space-guid", sender_.requests[0].url);
+      EXPECT_EQ("https://svc.test/v2/setting/space-guid", sender.requests[0].url);
     }
   }
 }
 
 TEST_F(SettingTest, TheSpaceGuidIsOnePathSegment) {
-  cli_.space = host::Space{"a/../b?c=1#d e", "odd"};
+  cli.space = host::Space{"a/../b?c=1#d e", "odd"};
   EXPECT_EQ(0, Run({"delete", "a/../b?c=1#d e"}));
-  ASSERT_EQ(1u, sender_.requests.size());
-  EXPECT_EQ("https://svc.test/v2/setting/a%2F..%2Fb%3Fc%3D1%23d%20e", sender_.requests[0].url);
+  ASSERT_EQ(1u, sender.requests.size());
+  EXPECT_EQ("https://svc.test/v2/setting/a%2F..%2Fb%3Fc%3D1%23d%20e", sender.requests[0].url);
 }
 
 TEST_F(SettingTest, RoutingAndHelp) {
@@ -260,10 +234,10 @@ TEST_F(SettingTest, RoutingAndHelp) {
       {{"--help"}, 1, kFailed + "Unexpected command (--help) for setting, try --help to see commands\n"},
   };
   for (const auto& c : cases) {
-    out_.str("");
+    out.str("");
     EXPECT_EQ(c.status, Run(c.args));
-    EXPECT_EQ(c.out, out_.str());
-    EXPECT_TRUE(sender_.requests.empty());
+    EXPECT_EQ(c.out, out.str());
+    EXPECT_TRUE(sender.requests.empty());
   }
 }
 
