@@ -12,55 +12,12 @@
 #include "gob_render.h"
 #include "host/gob.h"
 #include "host/rpc_client.h"
+#include "support/counting_new.h"
 
-namespace {
-
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-// Live bytes beyond this fail, as under `ulimit -v`.
-std::atomic<size_t> g_cap{SIZE_MAX};
-// The next allocation of at least this many bytes on this thread fails (0: none does).
-thread_local size_t t_fail_from = 0;
-
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t n) {
-  if (t_fail_from != 0 && n >= t_fail_from) {
-    t_fail_from = 0;
-    throw std::bad_alloc();
-  }
-  size_t now = g_live.fetch_add(n) + n;
-  if (now > g_cap.load()) {
-    g_live.fetch_sub(n);
-    throw std::bad_alloc();
-  }
-  size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  void* block = std::malloc(n + kHeader);
-  if (!block) {
-    g_live.fetch_sub(n);
-    throw std::bad_alloc();
-  }
-  *static_cast<size_t*>(block) = n;
-  return static_cast<char*>(block) + kHeader;
-}
-
-void Release(void* p) noexcept {
-  if (!p) return;
-  char* block = static_cast<char*>(p) - kHeader;
-  g_live.fetch_sub(*reinterpret_cast<size_t*>(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return Allocate(n); }
-void* operator new[](size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
+using kxtest::alloc::g_cap;
+using kxtest::alloc::g_live;
+using kxtest::alloc::g_peak;
+using kxtest::alloc::t_fail_from;
 
 namespace {
 

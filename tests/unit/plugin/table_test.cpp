@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "jsons/jsonobj.h"
 #include "plugin/table.h"
+#include "support/counting_new.h"
 
 namespace {
 
@@ -203,13 +203,14 @@ TEST(Table, DeepNestingRendersInLinearTime) {
     array->push_back(value);
     value = jsons::JsonValue(array);
   }
-  const auto start = std::chrono::steady_clock::now();
+  const size_t before = kxtest::alloc::g_total.load();
   const std::string text = plugin::CellText(value);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const size_t allocated = kxtest::alloc::g_total.load() - before;
   EXPECT_EQ(big.size() + 2 * depth, text.size());
   EXPECT_EQ(std::string(depth, '[') + "xxx", text.substr(0, depth + 3));
-  // 200 copies of 16 MiB (3.2 GB moved) take far longer than this even without sanitizers.
-  EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 5.0);
+  // The work is counted in bytes allocated: the text built once (with its growth) is a few
+  // times 16 MiB; a copy at each level would be 200 times that (3.2 GB).
+  EXPECT_LT(allocated, 8 * big.size()) << allocated;
 }
 
 // On a terminal, control characters in cells are shown escaped and the columns follow the
