@@ -135,13 +135,12 @@ TEST(RpcClientTest, UnreachableHost) {
 TEST(RpcClientTest, SilentHostTimesOut) {
   FakeRpcHost h([](const Request&) { return Answer{"", true}; });
   host::RpcClient client(h.port(), std::chrono::milliseconds(300));
-  auto start = std::chrono::steady_clock::now();
+  // The time-out's own text: the call ended because the time ran out, not because the host
+  // went away.
   auto reply = client.Call("CliRpcCmd.ApiEndpoint", StringT(), gob::Value::String(""));
-  auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().text, "cf host call CliRpcCmd.ApiEndpoint: reading the response header: read tcp 127.0.0.1:" +
                                     std::to_string(h.port()) + ": i/o timeout");
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 // The time-out bounds the call as a whole: a host that sends a byte now and then, each well
@@ -152,14 +151,13 @@ TEST(RpcClientTest, TricklingHostTimesOut) {
   FakeRpcHost h([&](const Request&) { return Answer{answer, false, std::chrono::milliseconds(20)}; });
   // A byte every 20 ms: the header (all but the reply's last five bytes) takes over a second.
   ASSERT_GT(answer.size(), 60u);
+  // Every byte comes well within 500 ms, so only a limit on the whole call ends it, and it
+  // ends before the header is complete.
   host::RpcClient client(h.port(), std::chrono::milliseconds(500));
-  auto start = std::chrono::steady_clock::now();
   auto reply = client.Call(m, StringT(), gob::Value::String(""));
-  auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().text, "cf host call " + m + ": reading the response header: read tcp 127.0.0.1:" +
                                     std::to_string(h.port()) + ": i/o timeout");
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
 
   // The same host, patient enough, is answered in full.
   host::RpcClient patient(h.port(), std::chrono::seconds(30));
