@@ -36,9 +36,11 @@ func TestSmallGzippedAnswersThatGrowLargeAreRefused(t *testing.T) {
 		g.Service.Handle("GET", "/v2/access", Answer{Body: c.body, Gzip: true})
 		res := g.Kx("profile", "list")
 		res.Expect(t, Lines("FAILED", c.error), "", 1)
-		// Refused before the work is done: seconds, not the minutes it took to fill memory.
-		if res.Elapsed.Seconds() > 15 {
-			t.Errorf("%s: took %v", c.label, res.Elapsed)
+		// Refused before the work is done: well under a gigabyte at the peak, where doing the
+		// work once filled some 3 GB.
+		t.Logf("%s: peak memory %d MiB", c.label, res.PeakRSS>>20)
+		if res.PeakRSS == 0 || res.PeakRSS > 1<<30 {
+			t.Errorf("%s: peak memory %d bytes, want some and under 1 GiB", c.label, res.PeakRSS)
 		}
 	}
 }

@@ -10,6 +10,7 @@ import (
 	"os"
 	"os/exec"
 	"path/filepath"
+	"runtime"
 	"sort"
 	"strings"
 	"syscall"
@@ -68,6 +69,7 @@ type Result struct {
 	Stderr  string
 	Status  int // exit status
 	Elapsed time.Duration
+	PeakRSS int64 // the child's peak resident memory in bytes (0 where the system does not tell)
 }
 
 // Expect fails the test unless stdout, stderr and the status are exactly these.
@@ -207,7 +209,8 @@ func (r *Runner) Exec(args ...string) Result {
 		r.t.Fatalf("runner: %v timed out after %v\nstdout: %q\nstderr: %q", args, r.Timeout, stdout.String(), stderr.String())
 	}
 	<-copied
-	res := Result{Stdout: stdout.String(), Stderr: stderr.String(), Elapsed: time.Since(start)}
+	res := Result{Stdout: stdout.String(), Stderr: stderr.String(), Elapsed: time.Since(start),
+		PeakRSS: peakRSS(cmd.ProcessState)}
 	var exitErr *exec.ExitError
 	switch {
 	case err == nil:
@@ -270,4 +273,20 @@ func NewRig(t *testing.T, serviceHosts ...string) *Rig {
 func (g *Rig) Kx(words ...string) Result {
 	g.Runner.t.Helper()
 	return g.Runner.Kx(words...)
+}
+
+// peakRSS reads the child's peak resident memory from its resource usage: Linux counts it in
+// KiB, macOS in bytes.
+func peakRSS(state *os.ProcessState) int64 {
+	if state == nil {
+		return 0
+	}
+	usage, ok := state.SysUsage().(*syscall.Rusage)
+	if !ok {
+		return 0
+	}
+	if runtime.GOOS == "darwin" {
+		return int64(usage.Maxrss)
+	}
+	return int64(usage.Maxrss) * 1024
 }

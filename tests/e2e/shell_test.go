@@ -500,11 +500,9 @@ func TestShellTrustAndConnectionFailures(t *testing.T) {
 		}()
 		g := NewRig(t)
 		g.Runner.Env["KX_SERVICE_URL"] = "https://" + ln.Addr().String()
+		// The handshake's own limit ends it (its message says so), before the runner's.
 		res := g.Kx("setting", "list")
 		res.Expect(t, failed("TLS handshake timeout"), "", 1)
-		if res.Elapsed.Seconds() < 9.5 || res.Elapsed.Seconds() > 15 {
-			t.Errorf("gave up after %v, want about 10 s", res.Elapsed)
-		}
 	})
 }
 

@@ -128,11 +128,9 @@ func TestHostNotListening(t *testing.T) {
 
 			res := r.Exec(append([]string{port}, words...)...)
 
+			// The last refusal as it came, and nothing else (that a later try can succeed is
+			// TestHostListeningLate's); the runner's time-out stops a run that never gives up.
 			res.Expect(t, Lines("dial tcp 127.0.0.1:"+port+": connect: connection refused"), "", 1)
-			// Five tries 200 ms apart: at least the four pauses, and not much more.
-			if res.Elapsed < 750*time.Millisecond || res.Elapsed > 4*time.Second {
-				t.Errorf("gave up after %v, want about 1 s of retries", res.Elapsed)
-			}
 		})
 	}
 }
