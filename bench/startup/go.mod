@@ -1,3 +1,7 @@
 module kxstartup
 
 go 1.19
+
+require hostrecords v0.0.0
+
+replace hostrecords => ../../tests/hostrecords

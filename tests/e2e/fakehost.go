@@ -85,8 +85,8 @@ func NewHost() *Host {
 	return &Host{
 		Endpoint:     DefaultEndpoint,
 		LoggedIn:     true,
-		Org:          Organization{OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName}},
-		CurrentSpace: Space{SpaceFields{Guid: DefaultSpaceGuid, Name: DefaultSpaceName}},
+		Org:          Organization{OrganizationFields: OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName}},
+		CurrentSpace: Space{SpaceFields: SpaceFields{Guid: DefaultSpaceGuid, Name: DefaultSpaceName}},
 		Token:        DefaultToken,
 		Username:     DefaultUsername,
 		Spaces: []GetSpace_Model{

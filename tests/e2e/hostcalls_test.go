@@ -41,7 +41,7 @@ func richSpace() GetSpace_Model {
 }
 
 func TestHostCallsAnswered(t *testing.T) {
-	fullOrg := Organization{OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName,
+	fullOrg := Organization{OrganizationFields: OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName,
 		QuotaDefinition: QuotaFields{Guid: "q-1", Name: "default", MemoryLimit: 1 << 40, InstanceMemoryLimit: -1,
 			RoutesLimit: 1000, ServicesLimit: -1, NonBasicServicesAllowed: true}}}
 	cases := []struct {
@@ -125,7 +125,7 @@ func TestHostCallSetPluginMetadata(t *testing.T) {
 			h := StartHost(t)
 			h.AcceptMetadata = accept
 			NewRunner(t, h, nil).Probe("SetPluginMetadata").Expect(t, Lines(fmt.Sprintf("accepted=%v", accept)), "", 0)
-			want := PluginMetadata{Name: "probe", Version: VersionType{1, 2, 3},
+			want := PluginMetadata{Name: "probe", Version: VersionType{Major: 1, Minor: 2, Build: 3},
 				Commands: []Command{{Name: "probe-cmd", Alias: "pc", HelpText: "Probe help.",
 					UsageDetails: Usage{Usage: "cf probe-cmd [-a] [-b]",
 						Options: map[string]string{"-a": "first option", "-b": "second option"}}}}}

@@ -31,8 +31,8 @@ func startBrokenHost(t *testing.T, broken string, answer func(req rpc.Request) [
 	replies := map[string]interface{}{
 		"CliRpcCmd.ApiEndpoint":     DefaultEndpoint,
 		"CliRpcCmd.IsLoggedIn":      true,
-		"CliRpcCmd.GetCurrentOrg":   Organization{OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName}},
-		"CliRpcCmd.GetCurrentSpace": Space{SpaceFields{Guid: DefaultSpaceGuid, Name: DefaultSpaceName}},
+		"CliRpcCmd.GetCurrentOrg":   Organization{OrganizationFields: OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName}},
+		"CliRpcCmd.GetCurrentSpace": Space{SpaceFields: SpaceFields{Guid: DefaultSpaceGuid, Name: DefaultSpaceName}},
 		"CliRpcCmd.AccessToken":     DefaultToken,
 	}
 	go func() {
@@ -101,7 +101,7 @@ func TestLoginCallWithABrokenReplySaysTheCallFailed(t *testing.T) {
 		{"space call closed without an answer", "GetCurrentSpace", func(rpc.Request) []byte { return nil },
 			"the host closed the connection without an answer"},
 		{"token answered with a record", "AccessToken",
-			func(req rpc.Request) []byte { return gobAnswer(req, Space{SpaceFields{Guid: "g"}}) },
+			func(req rpc.Request) []byte { return gobAnswer(req, Space{SpaceFields: SpaceFields{Guid: "g"}}) },
 			"the host answered with a struct where a string was expected"},
 	}
 	for _, c := range cases {
@@ -122,7 +122,7 @@ func TestLoginCallWithABrokenReplySaysTheCallFailed(t *testing.T) {
 func TestLoginCallWithACutReplySaysTheCallFailed(t *testing.T) {
 	replies := map[string]interface{}{
 		"ApiEndpoint":   DefaultEndpoint,
-		"GetCurrentOrg": Organization{OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName}},
+		"GetCurrentOrg": Organization{OrganizationFields: OrganizationFields{Guid: DefaultOrgGuid, Name: DefaultOrgName}},
 	}
 	for method, reply := range replies {
 		size := len(gobAnswer(rpc.Request{ServiceMethod: "CliRpcCmd." + method}, reply))

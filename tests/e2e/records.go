@@ -1,141 +1,27 @@
 // Package e2e runs the built kx binary the way the cf host does, against a fake host
 // (net/rpc over gob, the host's own protocol) and a local HTTPS service.
 //
-// This file holds the host's records exactly as the host declares them. Gob matches struct
-// fields by name, so these types decode what the plug-in sends and encode what the host
-// answers, byte for byte as the real host would.
+// The host's records are declared once, in tests/hostrecords; this file names them here.
 package e2e
 
-import "encoding/gob"
+import "hostrecords"
 
-// VersionType is the host's version record.
-type VersionType struct {
-	Major int
-	Minor int
-	Build int
-}
-
-// Usage is the usage text and options map of one plug-in command.
-type Usage struct {
-	Usage   string
-	Options map[string]string
-}
-
-// Command is one command that a plug-in registers with the host.
-type Command struct {
-	Name         string
-	Alias        string
-	HelpText     string
-	UsageDetails Usage
-}
-
-// PluginMetadata is what the plug-in sends with SetPluginMetadata.
-type PluginMetadata struct {
-	Name           string
-	Version        VersionType
-	LibraryVersion VersionType
-	MinCliVersion  VersionType
-	Commands       []Command
-}
-
-// Organization is the reply of GetCurrentOrg; the embedded record travels as a field.
-type Organization struct {
-	OrganizationFields
-}
-
-// OrganizationFields are the members of an org.
-type OrganizationFields struct {
-	Guid            string
-	Name            string
-	QuotaDefinition QuotaFields
-}
-
-// QuotaFields is an org's quota definition.
-type QuotaFields struct {
-	Guid                    string
-	Name                    string
-	MemoryLimit             int64
-	InstanceMemoryLimit     int64
-	RoutesLimit             int
-	ServicesLimit           int
-	NonBasicServicesAllowed bool
-}
-
-// Space is the reply of GetCurrentSpace.
-type Space struct {
-	SpaceFields
-}
-
-// SpaceFields are the members of a space.
-type SpaceFields struct {
-	Guid string
-	Name string
-}
-
-// GetSpace_Model is the reply of GetSpace.
-type GetSpace_Model struct {
-	GetSpaces_Model
-	Organization     GetSpace_Orgs
-	Applications     []GetSpace_Apps
-	ServiceInstances []GetSpace_ServiceInstance
-	Domains          []GetSpace_Domains
-	SecurityGroups   []GetSpace_SecurityGroup
-	SpaceQuota       GetSpace_SpaceQuota
-}
-
-// GetSpaces_Model is the embedded identity of a space.
-type GetSpaces_Model struct {
-	Guid string
-	Name string
-}
-
-// GetSpace_Orgs is the org that owns a space.
-type GetSpace_Orgs struct {
-	Guid string
-	Name string
-}
-
-// GetSpace_Apps is one application in a space.
-type GetSpace_Apps struct {
-	Name string
-	Guid string
-}
-
-// GetSpace_ServiceInstance is one service instance in a space.
-type GetSpace_ServiceInstance struct {
-	Guid string
-	Name string
-}
-
-// GetSpace_Domains is one domain visible in a space.
-type GetSpace_Domains struct {
-	Guid                   string
-	Name                   string
-	OwningOrganizationGuid string
-	Shared                 bool
-}
-
-// GetSpace_SecurityGroup is one security group; its rules are free-form JSON-like maps.
-type GetSpace_SecurityGroup struct {
-	Name  string
-	Guid  string
-	Rules []map[string]interface{}
-}
-
-// GetSpace_SpaceQuota is a space's quota.
-type GetSpace_SpaceQuota struct {
-	Guid                    string
-	Name                    string
-	MemoryLimit             int64
-	InstanceMemoryLimit     int64
-	RoutesLimit             int
-	ServicesLimit           int
-	NonBasicServicesAllowed bool
-}
-
-func init() {
-	// Values nested inside interface{} must be registered to travel; the basic kinds
-	// (string, bool, float64, int, ...) are registered by gob itself.
-	gob.Register(map[string]interface{}{})
-	gob.Register([]interface{}{})
-}
+type (
+	VersionType              = hostrecords.VersionType
+	Usage                    = hostrecords.Usage
+	Command                  = hostrecords.Command
+	PluginMetadata           = hostrecords.PluginMetadata
+	Organization             = hostrecords.Organization
+	OrganizationFields       = hostrecords.OrganizationFields
+	QuotaFields              = hostrecords.QuotaFields
+	Space                    = hostrecords.Space
+	SpaceFields              = hostrecords.SpaceFields
+	GetSpace_Model           = hostrecords.GetSpace_Model
+	GetSpaces_Model          = hostrecords.GetSpaces_Model
+	GetSpace_Orgs            = hostrecords.GetSpace_Orgs
+	GetSpace_Apps            = hostrecords.GetSpace_Apps
+	GetSpace_ServiceInstance = hostrecords.GetSpace_ServiceInstance
+	GetSpace_Domains         = hostrecords.GetSpace_Domains
+	GetSpace_SecurityGroup   = hostrecords.GetSpace_SecurityGroup
+	GetSpace_SpaceQuota      = hostrecords.GetSpace_SpaceQuota
+)

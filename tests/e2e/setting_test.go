@@ -267,7 +267,7 @@ func TestSettingSpaceGuidIsOnePathSegment(t *testing.T) {
 	} {
 		t.Run(c.guid, func(t *testing.T) {
 			g := NewRig(t)
-			g.Host.CurrentSpace = Space{SpaceFields{Guid: c.guid, Name: "odd"}}
+			g.Host.CurrentSpace = Space{SpaceFields: SpaceFields{Guid: c.guid, Name: "odd"}}
 			g.Service.Handle("", "/v2/setting/"+c.guid, Answer{})
 			g.Service.Handle("", "/v2/setting/", Answer{Status: 500, Body: "wrong resource"})
 			g.Service.Handle("", "/v2/", Answer{Status: 500, Body: "wrong resource"})

@@ -233,7 +233,7 @@ func TestMetadataExchangeWithBrokenHost(t *testing.T) {
 			"reading the response header: gob: message of 4611686018427387903 bytes is larger than the limit of 16777216 bytes"},
 		{"replies a string for a bool", func(req rpc.Request) []byte { return gobAnswer(req, "yes") },
 			"the host answered with a string where a bool was expected"},
-		{"replies a record for a bool", func(req rpc.Request) []byte { return gobAnswer(req, Space{SpaceFields{Guid: "g"}}) },
+		{"replies a record for a bool", func(req rpc.Request) []byte { return gobAnswer(req, Space{SpaceFields: SpaceFields{Guid: "g"}}) },
 			"the host answered with a struct where a bool was expected"},
 		{"cuts the reply short", func(req rpc.Request) []byte { b := gobAnswer(req, true); return b[:len(b)-1] },
 			"reading the reply: gob: stream ends in the middle of a message"},

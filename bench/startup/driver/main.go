@@ -25,7 +25,7 @@ import (
 	"sync"
 	"time"
 
-	"kxstartup/hostrec"
+	"hostrecords"
 )
 
 // CliRpcCmd answers the calls of a command run with a complete login context.
@@ -34,11 +34,11 @@ type CliRpcCmd struct{}
 func (CliRpcCmd) ApiEndpoint(_ string, r *string) error { *r = "https://api.bench.example"; return nil }
 func (CliRpcCmd) IsLoggedIn(_ string, r *bool) error    { *r = true; return nil }
 func (CliRpcCmd) AccessToken(_ string, r *string) error { *r = "bearer bench-token"; return nil }
-func (CliRpcCmd) GetCurrentOrg(_ string, r *hostrec.Organization) error {
+func (CliRpcCmd) GetCurrentOrg(_ string, r *hostrecords.Organization) error {
 	r.Guid, r.Name = "6f5c1a2e-0000-4000-8000-00000000000a", "bench-org"
 	return nil
 }
-func (CliRpcCmd) GetCurrentSpace(_ string, r *hostrec.Space) error {
+func (CliRpcCmd) GetCurrentSpace(_ string, r *hostrecords.Space) error {
 	r.Guid, r.Name = "6f5c1a2e-0000-4000-8000-00000000000b", "bench-space"
 	return nil
 }

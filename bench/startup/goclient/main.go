@@ -9,7 +9,7 @@ import (
 	"net/rpc"
 	"os"
 
-	"kxstartup/hostrec"
+	"hostrecords"
 )
 
 const usage = "cf kx [COMMAND OPTIONS] [ARGUMENTS...]\n" +
@@ -43,8 +43,8 @@ func main() {
 	}
 	var endpoint, token string
 	var loggedIn bool
-	var org hostrec.Organization
-	var space hostrec.Space
+	var org hostrecords.Organization
+	var space hostrecords.Space
 	call("ApiEndpoint", &endpoint)
 	call("IsLoggedIn", &loggedIn)
 	call("GetCurrentOrg", &org)

@@ -253,8 +253,8 @@ func checkMetadata(path string) error {
 func expectedMetadata() PluginMetadata {
 	return PluginMetadata{
 		Name:          "kx-test",
-		Version:       VersionType{1, 2, 3},
-		MinCliVersion: VersionType{6, 7, 0},
+		Version:       VersionType{Major: 1, Minor: 2, Build: 3},
+		MinCliVersion: VersionType{Major: 6, Minor: 7, Build: 0},
 		Commands: []Command{
 			{Name: "kx", HelpText: "Help text.", UsageDetails: Usage{
 				Usage: "cf kx [COMMAND]\n\n   setting",

@@ -1,79 +1,27 @@
 package main
 
-// The host's records, declared as the host declares them.
+import "hostrecords"
 
-type VersionType struct{ Major, Minor, Build int }
-
-type Usage struct {
-	Usage   string
-	Options map[string]string
-}
-
-type Command struct {
-	Name, Alias, HelpText string
-	UsageDetails          Usage
-}
-
-type PluginMetadata struct {
-	Name           string
-	Version        VersionType
-	LibraryVersion VersionType
-	MinCliVersion  VersionType
-	Commands       []Command
-}
-
-type QuotaFields struct {
-	Guid, Name                       string
-	MemoryLimit, InstanceMemoryLimit int64
-	RoutesLimit, ServicesLimit       int
-	NonBasicServicesAllowed          bool
-}
-
-type OrganizationFields struct {
-	Guid, Name      string
-	QuotaDefinition QuotaFields
-}
-
-type Organization struct{ OrganizationFields }
-
-type SpaceFields struct{ Guid, Name string }
-
-type Space struct{ SpaceFields }
-
-type GetSpaces_Model struct{ Guid, Name string }
-
-type GetSpace_Orgs struct{ Guid, Name string }
-
-type GetSpace_Apps struct{ Name, Guid string }
-
-type GetSpace_ServiceInstance struct{ Guid, Name string }
-
-type GetSpace_Domains struct {
-	Guid, Name, OwningOrganizationGuid string
-	Shared                             bool
-}
-
-type GetSpace_SecurityGroup struct {
-	Name, Guid string
-	Rules      []map[string]interface{}
-}
-
-type GetSpace_SpaceQuota struct {
-	Guid, Name                       string
-	MemoryLimit, InstanceMemoryLimit int64
-	RoutesLimit, ServicesLimit       int
-	NonBasicServicesAllowed          bool
-}
-
-type GetSpace_Model struct {
-	GetSpaces_Model
-	Organization     GetSpace_Orgs
-	Applications     []GetSpace_Apps
-	ServiceInstances []GetSpace_ServiceInstance
-	Domains          []GetSpace_Domains
-	SecurityGroups   []GetSpace_SecurityGroup
-	SpaceQuota       GetSpace_SpaceQuota
-}
+// The host's records, declared once in tests/hostrecords and named here.
+type (
+	VersionType              = hostrecords.VersionType
+	Usage                    = hostrecords.Usage
+	Command                  = hostrecords.Command
+	PluginMetadata           = hostrecords.PluginMetadata
+	Organization             = hostrecords.Organization
+	OrganizationFields       = hostrecords.OrganizationFields
+	QuotaFields              = hostrecords.QuotaFields
+	Space                    = hostrecords.Space
+	SpaceFields              = hostrecords.SpaceFields
+	GetSpace_Model           = hostrecords.GetSpace_Model
+	GetSpaces_Model          = hostrecords.GetSpaces_Model
+	GetSpace_Orgs            = hostrecords.GetSpace_Orgs
+	GetSpace_Apps            = hostrecords.GetSpace_Apps
+	GetSpace_ServiceInstance = hostrecords.GetSpace_ServiceInstance
+	GetSpace_Domains         = hostrecords.GetSpace_Domains
+	GetSpace_SecurityGroup   = hostrecords.GetSpace_SecurityGroup
+	GetSpace_SpaceQuota      = hostrecords.GetSpace_SpaceQuota
+)
 
 // Host is a fake host service with the calls the plug-in makes.
 type Host struct {

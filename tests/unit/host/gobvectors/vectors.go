@@ -135,7 +135,7 @@ func registerTypes() {
 }
 
 func sampleOrg() Organization {
-	return Organization{OrganizationFields{Guid: "org-guid-1", Name: "my-org",
+	return Organization{OrganizationFields: OrganizationFields{Guid: "org-guid-1", Name: "my-org",
 		QuotaDefinition: QuotaFields{Guid: "quota-guid", Name: "default", MemoryLimit: 10240,
 			InstanceMemoryLimit: -1, RoutesLimit: 1000, ServicesLimit: 100, NonBasicServicesAllowed: true}}}
 }
@@ -238,7 +238,7 @@ func valueVectors() []vector {
 		v("host_plugin_metadata", expectedMetadata()),
 		v("host_organization", sampleOrg()),
 		v("host_organization_empty", Organization{}),
-		v("host_space", Space{SpaceFields{Guid: "space-guid-7", Name: "dev"}}),
+		v("host_space", Space{SpaceFields: SpaceFields{Guid: "space-guid-7", Name: "dev"}}),
 		v("host_get_space_model", sampleSpaceModel()),
 		v("host_reply_string", "https://api.example.test"),
 		v("host_reply_bool", true),

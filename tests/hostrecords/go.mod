@@ -1,0 +1,3 @@
+module hostrecords
+
+go 1.19
