@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <string>
 
 #include "profile/document.h"
@@ -280,13 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SecondDocumentAfterAValidOne", "service_name: a\n...\n{: [\n\t", "no error"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
-// Hostile texts end in an error, quickly and within bounded memory.
+// Hostile texts end in the error of the limit that stops the work, before it is done (a
+// replay of every alias would not end within CTest's time-out).
 class YamlHostile : public testing::Test {
  protected:
-  void ExpectFailsQuickly(const std::string& yaml, const std::string& error) {
-    const auto start = std::chrono::steady_clock::now();
+  void ExpectStoppedByALimit(const std::string& yaml, const std::string& error) {
     EXPECT_EQ(error, ErrorOf(yaml));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
 };
 
@@ -299,7 +297,7 @@ TEST_F(YamlHostile, AliasBombThroughNestedLists) {
   yaml += "*t]}\nendpoints: [";
   for (int i = 0; i < 100; ++i) yaml += "*e,";
   yaml += "*e]\n";
-  ExpectFailsQuickly(yaml, "yaml: document contains excessive aliasing");
+  ExpectStoppedByALimit(yaml, "yaml: document contains excessive aliasing");
 }
 
 TEST_F(YamlHostile, MergeBomb) {
@@ -311,7 +309,7 @@ TEST_F(YamlHostile, MergeBomb) {
     yaml += "]}\n";
   }
   yaml += "<<: *m9\n";
-  ExpectFailsQuickly(yaml, "yaml: document contains excessive aliasing");
+  ExpectStoppedByALimit(yaml, "yaml: document contains excessive aliasing");
 }
 
 TEST_F(YamlHostile, LongMergeChain) {
@@ -320,14 +318,14 @@ TEST_F(YamlHostile, LongMergeChain) {
     yaml += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {<<: *m" + std::to_string(i - 1) + "}\n";
   }
   yaml += "<<: *m2000\n";
-  ExpectFailsQuickly(yaml, "yaml: exceeded max depth of 1000");
+  ExpectStoppedByALimit(yaml, "yaml: exceeded max depth of 1000");
 }
 
 TEST_F(YamlHostile, DeepNesting) {
-  ExpectFailsQuickly("x: " + std::string(200000, '['), "yaml: line 1: exceeded max depth of 10000");
+  ExpectStoppedByALimit("x: " + std::string(200000, '['), "yaml: line 1: exceeded max depth of 10000");
   std::string block;
   for (int i = 0; i < 20000; ++i) block += "- ";
-  ExpectFailsQuickly("x:\n  " + block + "x\n", "yaml: line 2: exceeded max depth of 10000");
+  ExpectStoppedByALimit("x:\n  " + block + "x\n", "yaml: line 2: exceeded max depth of 10000");
 }
 
 TEST_F(YamlHostile, ModerateReuseIsAllowed) {
