@@ -107,6 +107,10 @@ type Runner struct {
 	// Chroot, when set, runs the binary with this directory as its root (as root only);
 	// Binary and Dir are then paths inside it.
 	Chroot string
+	// Emulator, when set, is the program that runs the binary (Emulator BINARY ARGS...): a
+	// user-mode emulator such as qemu-aarch64-static for a binary of another architecture.
+	// NewRunner takes it from KX_EMULATOR; under Chroot it too is a path inside the root.
+	Emulator string
 
 	t *testing.T
 }
@@ -127,7 +131,7 @@ func NewRunner(t *testing.T, h *Host, s *Service) *Runner {
 		env["SSL_CERT_FILE"] = s.CAFile
 		env["KX_SERVICE_URL"] = s.URL
 	}
-	return &Runner{Host: h, Env: env, Dir: t.TempDir(), Timeout: DefaultTimeout, t: t}
+	return &Runner{Host: h, Env: env, Dir: t.TempDir(), Timeout: DefaultTimeout, Emulator: os.Getenv("KX_EMULATOR"), t: t}
 }
 
 // Kx runs PORT kx words...: a command as the user typed cf kx words...
@@ -162,6 +166,9 @@ func (r *Runner) Exec(args ...string) Result {
 		r.t.Skip("Windows: a chroot")
 	}
 	cmd := exec.Command(r.Binary, args...)
+	if r.Emulator != "" {
+		cmd = exec.Command(r.Emulator, append([]string{r.Binary}, args...)...)
+	}
 	cmd.Dir = r.Dir
 	cmd.Env = r.environ()
 	cmd.Stdin = strings.NewReader(r.Stdin)

@@ -52,7 +52,11 @@ func signalDuringWrite(t *testing.T, sig syscall.Signal, n int) bool {
 	g.Runner.WriteFile("profile.json", []byte(old))
 	g.Host.barrier()
 
-	cmd := exec.Command(Binary(t), g.Host.PortArg(), "kx", "profile", "validate", "-f", "profile.yaml")
+	args := []string{Binary(t), g.Host.PortArg(), "kx", "profile", "validate", "-f", "profile.yaml"}
+	if g.Runner.Emulator != "" {
+		args = append([]string{g.Runner.Emulator}, args...)
+	}
+	cmd := exec.Command(args[0], args[1:]...)
 	cmd.Dir = g.Runner.Dir
 	cmd.Env = g.Runner.environ()
 	if err := cmd.Start(); err != nil {

@@ -88,6 +88,11 @@ func minimalRoot(t *testing.T, binary, caPath string) (*Rig, string) {
 		copyFile(t, g.Service.CAFile, filepath.Join(root, caPath), 0o644)
 	}
 	r := g.Runner
+	if r.Emulator != "" {
+		// A static emulator (qemu-aarch64-static) runs inside the root as the binary does.
+		copyFile(t, r.Emulator, filepath.Join(root, "emulator"), 0o755)
+		r.Emulator = "/emulator"
+	}
 	r.Binary = "/kx"
 	r.Chroot = root
 	r.Dir = "/"
