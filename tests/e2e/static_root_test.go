@@ -9,6 +9,7 @@ import (
 	"io"
 	"os"
 	"path/filepath"
+	"runtime"
 	"strings"
 	"testing"
 )
@@ -22,6 +23,9 @@ const (
 // chroot; otherwise the test is skipped with the reason.
 func staticBinary(t *testing.T) string {
 	t.Helper()
+	if runtime.GOOS != "linux" {
+		t.Skip("the minimal-root tests run a static Linux binary")
+	}
 	if os.Geteuid() != 0 {
 		t.Skip("the minimal-root tests need root (chroot)")
 	}
