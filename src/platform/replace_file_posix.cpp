@@ -1,7 +1,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <sys/types.h>
 #include <unistd.h>
+#if __has_include(<sys/xattr.h>)
+#include <sys/xattr.h>
+#elif defined(__APPLE__)
+// The macOS release is built with Zig, whose macOS headers leave out <sys/xattr.h> (it is in
+// Apple's SDK); libSystem has the function, declared here as that header does.
+extern "C" ssize_t flistxattr(int fd, char* namebuff, size_t size, int options);
+#endif
 
 #include <algorithm>
 #include <array>
