@@ -14,7 +14,14 @@ func (g *Rig) KxRedirected(shell string, words ...string) Result {
 	g.Host.barrier()
 	r := *g.Runner
 	r.Binary = "/bin/bash"
-	args := append([]string{"-c", shell, "kx-shell", Binary(r.t), g.Host.PortArg(), "kx"}, words...)
+	// bash is this machine's own; an emulator runs only kx, inside the command.
+	command := []string{Binary(r.t)}
+	if r.Emulator != "" {
+		command = []string{r.Emulator, Binary(r.t)}
+		r.Emulator = ""
+	}
+	args := append([]string{"-c", shell, "kx-shell"}, command...)
+	args = append(append(args, g.Host.PortArg(), "kx"), words...)
 	return r.Exec(args...)
 }
 
