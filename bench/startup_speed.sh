@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 N="${1:-50}"
+# The Go of scripts/find-go, not an older one earlier on the PATH (stops here when none).
+GO="$(scripts/find-go)"
+PATH="$(dirname "$GO"):$PATH"
 ROOT="$PWD"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT

@@ -1,4 +1,5 @@
-// The plug-in binary: the cf host runs it as `kx PORT ...`.
+// The plug-in binary: the cf host runs it as `kx PORT ...`; started by hand (no port first) it
+// validates profiles and tells its version.
 #include <cstring>
 #include <iostream>
 #include <string>

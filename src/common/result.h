@@ -15,8 +15,13 @@ struct Error {
   // True when the option parser has already written its message and usage listing to
   // standard error: nothing more is printed and the process ends with status 2.
   bool usage = false;
+  // True when the text is the other side's own answer (a host call that the host answered
+  // with an error), false when the call itself failed: not sent, no answer, or one that
+  // could not be read. Callers give advice for the first and report the second as it is.
+  bool answered = false;
 
   static Error Usage() { return Error{"", true}; }
+  static Error Answered(std::string text) { return Error{std::move(text), false, true}; }
 };
 
 // Nothing on success, one error otherwise.

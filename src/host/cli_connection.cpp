@@ -21,6 +21,9 @@ common::Result<T> Shaped(const std::string& method, const common::Result<gob::Va
 
 RpcCliConnection::RpcCliConnection(uint16_t port) : rpc_(std::make_unique<RpcClient>(port)) {}
 
+RpcCliConnection::RpcCliConnection(uint16_t port, std::chrono::milliseconds timeout)
+    : rpc_(std::make_unique<RpcClient>(port, timeout)) {}
+
 RpcCliConnection::~RpcCliConnection() = default;
 
 common::Result<bool> RpcCliConnection::SetPluginMetadata(const PluginMetadata& metadata) {

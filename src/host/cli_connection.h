@@ -2,6 +2,7 @@
 // be tested with a fake host.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,9 +66,12 @@ class CliConnection {
 class RpcClient;
 
 // The real host: every call is one net/rpc call on a connection of its own to 127.0.0.1:PORT.
+// All the calls of one connection object share one time limit (RpcClient::kDefaultTimeout
+// unless given), counted from the first call's connect.
 class RpcCliConnection : public CliConnection {
  public:
   explicit RpcCliConnection(uint16_t port);
+  RpcCliConnection(uint16_t port, std::chrono::milliseconds timeout);
   ~RpcCliConnection() override;
 
   common::Result<bool> SetPluginMetadata(const PluginMetadata& metadata) override;

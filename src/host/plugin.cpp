@@ -47,14 +47,9 @@ std::string VersionText(const VersionType& v) {
 
 int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out) {
   std::optional<uint16_t> port = argv.size() > 1 ? ParsePort(argv[1]) : std::nullopt;
-  if (!port) {
-    std::string self = argv.empty() || argv[0].empty() ? "<path>" : argv[0];
-    out << "This binary is a cf plug-in: install it with \"cf install-plugin -f " << self
-        << "\" and run it as \"cf kx\"." << std::endl;
-    return 1;
-  }
+  if (!port) return plugin.RunWithoutHost(argv);
   if (auto error = CheckPort(*port)) {
-    out << error->text << std::endl;
+    out << plugin.Shown(error->text) << std::endl;
     return 1;
   }
 
@@ -65,7 +60,7 @@ int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& ou
   if (args.size() == 1 && args[0] == "SendMetadata") {
     auto accepted = connection.SetPluginMetadata(metadata);
     if (!accepted) {
-      out << accepted.error().text << std::endl;
+      out << plugin.Shown(accepted.error().text) << std::endl;
       return 1;
     }
     return *accepted ? 0 : 1;
@@ -75,7 +70,7 @@ int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& ou
     const std::string wanted = VersionText(metadata.MinCliVersion);
     auto recent = connection.IsMinCliVersion(wanted);
     if (!recent) {
-      out << recent.error().text << std::endl;
+      out << plugin.Shown(recent.error().text) << std::endl;
       return 1;
     }
     if (!*recent) {

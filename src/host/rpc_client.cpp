@@ -59,7 +59,12 @@ common::Result<gob::Value> RpcClient::Exchange(const std::string& method, const 
   auto request = EncodeRequest(method, seq, arg_type, arg);
   if (!request) return fail(request.error().text);
 
-  auto socket = Socket::Connect(port_, timeout_);
+  const auto now = std::chrono::steady_clock::now();
+  if (!deadline_) deadline_ = now + timeout_;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now);
+  // Nothing left: fail as a connect would that ran out of time, without connecting.
+  if (left.count() <= 0) return fail("dial tcp 127.0.0.1:" + std::to_string(port_) + ": i/o timeout");
+  auto socket = Socket::Connect(port_, left);
   if (!socket) return fail(socket.error().text);
   if (auto s = socket->SendAll(*request)) return fail(s->text);
 
@@ -93,7 +98,8 @@ common::Result<gob::Value> RpcClient::Exchange(const std::string& method, const 
   if (!error) return fail(error.error().text);
 
   auto reply = decoder.Decode();
-  if (!error->empty()) return common::Error{*error};  // the body is a placeholder, read only to drain it
+  // The body is a placeholder, read only to drain it.
+  if (!error->empty()) return common::Error::Answered(*error);
   if (!reply) {
     if (decoder.AtEnd()) return fail("the host closed the connection before the reply");
     return fail("reading the reply: " + reply.error().text);

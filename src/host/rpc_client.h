@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -18,15 +19,17 @@ common::Result<std::string> EncodeRequest(const std::string& method, uint64_t se
 
 class RpcClient {
  public:
-  // Time limit for a call as a whole, from connecting to the reply's last byte; long enough
-  // never to be reached in normal use.
+  // Time limit for all the calls made through one client together, from the first call's
+  // connect to the last reply's last byte: a host that answers each call just in time must
+  // not hold a run for a multiple of it. Long enough never to be reached in normal use.
   static constexpr std::chrono::milliseconds kDefaultTimeout{60000};
 
   explicit RpcClient(uint16_t port, std::chrono::milliseconds timeout = kDefaultTimeout)
       : port_(port), timeout_(timeout) {}
 
   // Calls `method` (e.g. "CliRpcCmd.ApiEndpoint") with the argument and returns the reply.
-  // The host's own error text comes back unchanged as the error.
+  // The host's own error text comes back unchanged as the error, marked as answered; every
+  // other failure (connecting, sending, reading, time) is not.
   common::Result<gob::Value> Call(const std::string& method, const gob::TypePtr& arg_type, const gob::Value& arg);
 
  private:
@@ -34,6 +37,8 @@ class RpcClient {
 
   uint16_t port_;
   std::chrono::milliseconds timeout_;
+  // Set by the first call; every later call waits only for what is left of it.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   uint64_t seq_ = 0;
 };
 

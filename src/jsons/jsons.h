@@ -109,10 +109,12 @@ std::pair<ObjectPtr, bool> GetMap(const JsonValue& root, std::string_view path);
 // The built-in operations.
 common::Result<std::string> dump(const JsonValue& v);        // compact, members sorted by name
 common::Result<std::string> dumpIndent(const JsonValue& v);  // two spaces per level
+// (Both fail with an error that IsOutOfMemory recognises when memory runs out.)
 // Merges the top-level members of `text` into `target` (nothing stored when target is null);
 // the target is unchanged on any error. Strings holding invalid UTF-8 are read as Repaired
 // says. Values that would take more memory than LoadBudget allows are refused with an error
-// that IsTooLarge recognises, before they take it.
+// that IsTooLarge recognises, before they take it; memory that runs out all the same gives
+// an error that IsOutOfMemory recognises, never an exception.
 common::Status load(const ObjectPtr& target, std::string_view text);
 
 // The text as a lenient reader takes it, the way the host's own language reads JSON: each byte
@@ -126,6 +128,8 @@ std::optional<std::string> Repaired(std::string_view text);
 size_t LoadBudget(size_t size);
 // True for the error of a load refused by its memory budget.
 bool IsTooLarge(const common::Error& error);
+// True for the error of a load or dump that ran out of memory (an allocation failed).
+bool IsOutOfMemory(const common::Error& error);
 Found get(const JsonValue& root, std::string_view path);
 Found set(const JsonValue& root, std::string_view path, const JsonValue& value);
 Found put(const JsonValue& root, std::string_view path, const JsonValue& value);

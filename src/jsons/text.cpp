@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,12 +51,13 @@ class Writer {
     return true;
   }
 
-  // The escaping is the JSON library's; it refuses text that is not valid UTF-8.
+  // The escaping is the JSON library's; it refuses text that is not valid UTF-8. Memory that
+  // runs out is not such a refusal: it goes on to writeText's caller.
   bool writeString(const std::string& s) {
     try {
       out_ += nlohmann::json(s).dump();
       return true;
-    } catch (const std::exception&) {
+    } catch (const nlohmann::json::exception&) {
       return false;
     }
   }
@@ -153,10 +155,16 @@ long hex4(std::string_view text, size_t i) {
   return value;
 }
 
+constexpr char kOutOfMemory[] = "json: out of memory";
+
 common::Result<std::string> writeText(const JsonValue& v, int indent) {
-  Writer writer(indent);
-  if (!writer.write(v, 0)) return common::Error{"json: value cannot be written as JSON text"};
-  return std::move(writer.text());
+  try {
+    Writer writer(indent);
+    if (!writer.write(v, 0)) return common::Error{"json: value cannot be written as JSON text"};
+    return std::move(writer.text());
+  } catch (const std::bad_alloc&) {
+    return common::Error{kOutOfMemory};
+  }
 }
 
 constexpr char kTooLarge[] = "json: too large: ";
@@ -276,6 +284,8 @@ size_t LoadBudget(size_t size) {
 
 bool IsTooLarge(const common::Error& error) { return error.text.starts_with(kTooLarge); }
 
+bool IsOutOfMemory(const common::Error& error) { return error.text == kOutOfMemory; }
+
 std::optional<std::string> Repaired(std::string_view text) {
   std::string out;
   bool changed = false;
@@ -327,21 +337,24 @@ std::optional<std::string> Repaired(std::string_view text) {
 }
 
 common::Status load(const ObjectPtr& target, std::string_view text) {
-  std::optional<std::string> repaired = Repaired(text);
-  if (repaired) text = *repaired;
-  Builder builder(LoadBudget(text.size()));
-  bool ok = false;
+  // An answer that memory cannot hold is not an answer without an object: callers must be able
+  // to tell the two apart.
   try {
-    ok = nlohmann::json::sax_parse(text, &builder);
+    std::optional<std::string> repaired = Repaired(text);
+    if (repaired) text = *repaired;
+    Builder builder(LoadBudget(text.size()));
+    const bool ok = nlohmann::json::sax_parse(text, &builder);
+    if (!ok) return common::Fail(builder.error.empty() ? "json: invalid text" : builder.error);
+    if (builder.root.isNull()) return std::nullopt;
+    if (!isMap(builder.root)) return common::Fail("json: the top level is not an object");
+    if (!target) return std::nullopt;
+    for (const auto& [name, value] : *builder.root.object()) (*target)[name] = value;
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return common::Fail(kOutOfMemory);
   } catch (const std::exception& e) {
     return common::Fail(std::string("json: ") + e.what());
   }
-  if (!ok) return common::Fail(builder.error.empty() ? "json: invalid text" : builder.error);
-  if (builder.root.isNull()) return std::nullopt;
-  if (!isMap(builder.root)) return common::Fail("json: the top level is not an object");
-  if (!target) return std::nullopt;
-  for (const auto& [name, value] : *builder.root.object()) (*target)[name] = value;
-  return std::nullopt;
 }
 
 }  // namespace jsons

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/device_name_windows.h"
 #include "platform/input_file.h"
 #include "platform/text_windows.h"
 
@@ -10,17 +11,27 @@ namespace platform {
 
 using common::Error;
 using common::Result;
+namespace {
+
+constexpr char kNotAFile[] = "not a regular file";
+
+}  // namespace
 
 Result<InputFile> InputFile::Open(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (wide.empty()) return Error{path.empty() ? WindowsErrorText(ERROR_FILE_NOT_FOUND) : "invalid UTF-8 in the file name"};
+  // A device is refused before it is opened: opening AUX or COM1 may wait for ever.
+  if (IsDeviceName(wide)) return Error{kNotAFile};
   // Backup semantics lets a directory open, so that it is refused as such when read.
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Error{WindowsErrorText(GetLastError())};
+  InputFile file(reinterpret_cast<Handle>(h));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool directory = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  return InputFile(reinterpret_cast<Handle>(h), directory);
+  file.directory_ = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  // Whatever else is not a file on a disk (a pipe, the console, a device by another name).
+  if (!file.directory_ && GetFileType(h) != FILE_TYPE_DISK) return Error{kNotAFile};
+  return file;
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -32,7 +43,7 @@ InputFile::~InputFile() {
 
 Result<std::optional<uint64_t>> InputFile::RegularSize() const {
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
-  if (directory_ || GetFileType(h) != FILE_TYPE_DISK) return std::optional<uint64_t>{};
+  if (directory_) return std::optional<uint64_t>{};
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(h, &size)) return Error{WindowsErrorText(GetLastError())};
   return std::optional<uint64_t>{static_cast<uint64_t>(size.QuadPart)};

@@ -1,14 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/types.h>
+#include <sys/resource.h>
 #include <unistd.h>
-#if __has_include(<sys/xattr.h>)
-#include <sys/xattr.h>
-#elif defined(__APPLE__)
-// The macOS release is built with Zig, whose macOS headers leave out <sys/xattr.h> (it is in
-// Apple's SDK); libSystem has the function, declared here as that header does.
-extern "C" ssize_t flistxattr(int fd, char* namebuff, size_t size, int options);
-#endif
 
 #include <algorithm>
 #include <array>
@@ -16,8 +9,10 @@ extern "C" ssize_t flistxattr(int fd, char* namebuff, size_t size, int options);
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #include "common/errno_text.h"
+#include "platform/attributes_posix.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -86,6 +81,24 @@ class SignalBlock {
   sigset_t old_;
 };
 
+// SIGXFSZ ignored for its lifetime: a write past the file-size limit (ulimit -f) then fails
+// with EFBIG, which is reported like any other failure, instead of ending the process.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &old_);
+  }
+  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &old_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
+
 // A temporary file beside the target that is removed on failure, on destruction, and when the
 // process is ended by SIGINT, SIGTERM or SIGHUP while it exists.
 class TempFile {
@@ -94,8 +107,8 @@ class TempFile {
   explicit TempFile(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : target.substr(0, std::max<size_t>(slash, 1));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string pattern = dir + "/." + base + ".tmp-XXXXXX";
+    // Short and of one length, so that any name the target may have leaves room for it.
+    const std::string pattern = dir + "/.kx-XXXXXX";
     if (pattern.size() >= sizeof g_temp_path) {
       error_ = ENAMETOOLONG;
       return;
@@ -210,15 +223,6 @@ Result<std::string> FinalTarget(const std::string& path) {
   return Error{ErrnoText(ELOOP)};
 }
 
-bool HasExtendedAttributes(int fd) {
-#ifdef __APPLE__
-  const ssize_t n = ::flistxattr(fd, nullptr, 0, 0);
-#else
-  const ssize_t n = ::flistxattr(fd, nullptr, 0);
-#endif
-  return n > 0;
-}
-
 // The new file's permission bits and owner: those of the file it replaces, or 0644 less the
 // umask for a new one.
 int CopyMode(int fd, const struct stat* replaced) {
@@ -236,39 +240,125 @@ int CopyMode(int fd, const struct stat* replaced) {
   return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-Status ReplaceBeside(const std::string& shown, const std::string& target, const struct stat* replaced,
-                     const ContentWriter& content, int* temp_error) {
+// Why writing beside did not do the job: `error` (0 when it did), and whether the rewrite in
+// place may still do it (the directory may not be written, or the old file's attributes could
+// not be carried over), nothing of the old file having been touched.
+struct Beside {
+  int error = 0;
+  bool try_in_place = false;
+};
+
+// Writes the content into a new file beside the target and moves it into place. `old` is the
+// file replaced (-1 for none), whose mode, owner and extended attributes the new one takes.
+Beside ReplaceBeside(const std::string& target, int old, const struct stat* replaced, const ContentWriter& content) {
   TempFile temp(target);
-  if (temp.fd() < 0) {
-    *temp_error = temp.error();
-    return FileError("write", shown, temp.error());
-  }
+  if (temp.fd() < 0) return {temp.error(), old >= 0 && (temp.error() == EACCES || temp.error() == EPERM)};
   int error = CopyMode(temp.fd(), replaced);
+  // Attributes (ACLs among them) before the content: if they cannot follow, nothing was
+  // written yet and the old file is rewritten in place, where they stay.
+  if (error == 0 && old >= 0) {
+    if (CopyExtendedAttributes(old, temp.fd()) != 0) return {EPERM, true};
+  }
   if (error == 0) error = WriteContent(temp.fd(), content);
   const int closed = temp.Close();
   if (error == 0) error = closed;
   if (error == 0) error = temp.RenameTo(target);
-  if (error != 0) return FileError("write", shown, error);
-  return std::nullopt;
+  return {error, false};
+}
+
+// Makes sure that `size` bytes from the start of fd have room on the disk and within the
+// file-size limit, without changing what the file holds. 0 where the file system cannot say.
+int Reserve(int fd, size_t size) {
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    return EFBIG;
+  }
+  if (size == 0) return 0;
+#ifdef __linux__
+  // Blocks for the whole new content, the size left as it is: the old content still reads whole.
+  for (;;) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+  }
+#elif defined(__APPLE__)
+  fstore_t store{F_ALLOCATEALL, F_PEOFPOSMODE, 0, static_cast<off_t>(size), 0};
+  if (::fcntl(fd, F_PREALLOCATE, &store) == 0) return 0;
+  return errno == ENOTSUP ? 0 : errno;
+#else
+  (void)fd;
+  return 0;
+#endif
+}
+
+// Overwrites the file's content with `bytes`. Sets `*touched` once the old content is no longer
+// whole.
+int Overwrite(int fd, std::string_view bytes, bool* touched) {
+  off_t at = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    *touched = true;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    at += n;
+  }
+  *touched = true;
+  if (::ftruncate(fd, at) != 0) return errno;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Rewrites the file in place, so that its inode keeps its other links, owner, mode, ACLs and
+// attributes. The whole content is made first and its room reserved, so that a full disk, a
+// file-size limit or a failing writer leaves the old content as it was; the overwrite itself
+// holds off SIGINT, SIGTERM and SIGHUP until the new content is whole.
+Status RewriteInPlace(const std::string& shown, Fd& file, const ContentWriter& content) {
+  std::string whole;
+  try {
+    content([&](std::string_view piece) { whole.append(piece); });
+  } catch (const std::bad_alloc&) {
+    return FileError("write", shown, ENOMEM);  // nothing was touched yet
+  }
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  if (const int error = Reserve(file.get(), whole.size())) return FileError("write", shown, error);
+  bool touched = false;
+  int error = 0;
+  {
+    SignalBlock block;
+    error = Overwrite(file.get(), whole, &touched);
+    const int closed = file.Close();
+    if (error == 0) error = closed;
+  }
+  if (error == 0) return std::nullopt;
+  if (!touched) return FileError("write", shown, error);
+  return Error{"write " + shown + ": " + ErrnoText(error) + "; the file may be incomplete"};
 }
 
 }  // namespace
 
 Status ReplaceFile(const std::string& path, const std::string& keep, const ContentWriter& content) {
+  FileSizeSignalIgnored file_size_signal;
   Result<std::string> target = FinalTarget(path);
   if (!target) return Error{"write " + path + ": " + target.error().text};
 
+  // A device, FIFO or socket is refused before it is opened: opening one may block or act.
+  struct stat st {}, input {};
+  if (::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return Fail("write " + path + ": not a regular file");
+  }
   // Opening without truncating shows whether the file may be written at all, and its
   // permission decides: replacing is no licence to overwrite a file the user may not write.
-  // O_NONBLOCK keeps a FIFO put there from stalling the open.
+  // O_NONBLOCK keeps a FIFO put there meanwhile from stalling the open.
   Fd existing(::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  if (existing.get() < 0 && errno == ENXIO) return Fail("write " + path + ": not a regular file");
   if (existing.get() < 0 && errno != ENOENT) return FileError("write", path, errno);
   if (existing.get() < 0) {
-    int temp_error = 0;
-    return ReplaceBeside(path, *target, nullptr, content, &temp_error);
+    const Beside written = ReplaceBeside(*target, -1, nullptr, content);
+    if (written.error != 0) return FileError("write", path, written.error);
+    return std::nullopt;
   }
 
-  struct stat st {}, input {};
   if (::fstat(existing.get(), &st) != 0) return FileError("write", path, errno);
   if (!S_ISREG(st.st_mode)) return Fail("write " + path + ": not a regular file");
   // A link (symbolic or hard) from the JSON name to the profile itself would have it overwritten.
@@ -276,22 +366,15 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
     return Fail("write " + path + ": it is the profile being validated");
   }
 
-  if (st.st_nlink == 1 && !HasExtendedAttributes(existing.get())) {
-    int temp_error = 0;
-    Status replaced = ReplaceBeside(path, *target, &st, content, &temp_error);
-    // Only a directory that may not be written sends us on to the in-place rewrite.
-    if (temp_error != EACCES && temp_error != EPERM) return replaced;
+  // Other hard links must keep sharing the file: only a rewrite in place serves them.
+  if (st.st_nlink == 1) {
+    const Beside written = ReplaceBeside(*target, existing.get(), &st, content);
+    if (!written.try_in_place) {
+      if (written.error != 0) return FileError("write", path, written.error);
+      return std::nullopt;
+    }
   }
-
-  // In place: the same inode keeps its links, owner, mode, ACLs and attributes.
-  const int flags = ::fcntl(existing.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(existing.get(), F_SETFL, flags & ~O_NONBLOCK);
-  if (::ftruncate(existing.get(), 0) != 0) return FileError("write", path, errno);
-  int error = WriteContent(existing.get(), content);
-  const int closed = existing.Close();
-  if (error == 0) error = closed;
-  if (error != 0) return FileError("write", path, error);
-  return std::nullopt;
+  return RewriteInPlace(path, existing, content);
 }
 
 }  // namespace platform

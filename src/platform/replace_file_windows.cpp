@@ -2,10 +2,13 @@
 // <windows.h> names ReplaceFileA or ReplaceFileW ReplaceFile; ours is another.
 #undef ReplaceFile
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <random>
 
+#include "platform/device_name_windows.h"
 #include "platform/files.h"
 #include "platform/text_windows.h"
 
@@ -64,12 +67,12 @@ class TempFile {
   explicit TempFile(const std::wstring& target) {
     const size_t slash = target.find_last_of(L"\\/");
     const std::wstring dir = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-    const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
+      // Short and of one length, so that any name the target may have leaves room for it.
       wchar_t suffix[16];
       swprintf(suffix, 16, L"%08x", static_cast<unsigned>(random()));
-      std::wstring path = dir + L"." + base + L".tmp-" + suffix;
+      std::wstring path = dir + L".kx-" + suffix;
       {
         std::lock_guard<std::mutex> lock(g_temp_mutex);
         g_temp_path = path;
@@ -197,12 +200,75 @@ Status ReplaceBeside(const std::string& shown, const std::wstring& target, bool 
   return std::nullopt;
 }
 
+// Held while a file is overwritten in place; the console handler waits for it, so that Ctrl-C
+// or closing the console ends the process only once the new content is whole.
+std::mutex g_overwrite_mutex;
+
+BOOL WINAPI WaitForOverwrite(DWORD) {
+  std::lock_guard<std::mutex> lock(g_overwrite_mutex);
+  return FALSE;  // then the next handler (the system's) ends the process as usual
+}
+
+// Overwrites the file's content with `bytes`. Sets `*touched` once the old content is no longer
+// whole.
+DWORD Overwrite(HANDLE h, std::string_view bytes, bool* touched) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return GetLastError();
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(h, bytes.data(), size, &written, nullptr)) return GetLastError();
+    *touched = true;
+    bytes.remove_prefix(written);
+  }
+  *touched = true;
+  if (!SetEndOfFile(h)) return GetLastError();
+  return FlushFileBuffers(h) ? 0 : GetLastError();
+}
+
+// Rewrites the file in place, so that it keeps its other names, attributes and access rights.
+// The whole content is made first and its room reserved, so that a full disk or a failing
+// writer leaves the old content as it was.
+Status RewriteInPlace(const std::string& shown, Handle& file, const ContentWriter& content) {
+  std::string whole;
+  try {
+    content([&](std::string_view piece) { whole.append(piece); });
+  } catch (const std::bad_alloc&) {
+    return FileError("write", shown, ERROR_NOT_ENOUGH_MEMORY);  // nothing was touched yet
+  }
+  // Room for the new content without changing the file's size or what it holds (an allocation
+  // below the size would cut the file).
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return FileError("write", shown, GetLastError());
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = std::max(size.QuadPart, static_cast<LONGLONG>(whole.size()));
+  if (!SetFileInformationByHandle(file.get(), FileAllocationInfo, &room, sizeof room)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return FileError("write", shown, error);
+  }
+  bool touched = false;
+  DWORD error = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_overwrite_mutex);
+    SetConsoleCtrlHandler(WaitForOverwrite, TRUE);
+    error = Overwrite(file.get(), whole, &touched);
+    const DWORD closed = file.Close();
+    if (error == 0) error = closed;
+    SetConsoleCtrlHandler(WaitForOverwrite, FALSE);
+  }
+  if (error == 0) return std::nullopt;
+  if (!touched) return FileError("write", shown, error);
+  return Error{"write " + shown + ": " + WindowsErrorText(error) + "; the file may be incomplete"};
+}
+
 }  // namespace
 
 Status ReplaceFile(const std::string& path, const std::string& keep, const ContentWriter& content) {
   const std::wstring wide = Wide(path);
   if (wide.empty()) return Fail("write " + path + ": invalid UTF-8 in the file name");
   const std::wstring target = FinalTarget(wide);
+  // A device name is refused before it is opened: opening AUX or COM1 may wait for ever.
+  if (IsDeviceName(wide) || IsDeviceName(target)) return Fail("write " + path + ": not a regular file");
   // Opening a directory for writing is refused as access denied; POSIX says what it is.
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -243,14 +309,7 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!existing.valid()) return FileError("write", path, GetLastError());
   }
-
-  // In place: the same file keeps its other names, attributes and access rights.
-  if (!SetEndOfFile(existing.get())) return FileError("write", path, GetLastError());
-  DWORD error = WriteContent(existing.get(), content);
-  const DWORD closed = existing.Close();
-  if (error == 0) error = closed;
-  if (error != 0) return FileError("write", path, error);
-  return std::nullopt;
+  return RewriteInPlace(path, existing, content);
 }
 
 }  // namespace platform

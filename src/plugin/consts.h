@@ -28,6 +28,9 @@ inline constexpr std::string_view kVerboseOptionText = "Print verbose debug info
 inline constexpr std::string_view kHelpOption = "-help|-h";
 inline constexpr std::string_view kHelpOptionText = "Help usage of this command.";
 
+// Whatever ran out of memory during a command, the command ends with this text (status 1).
+inline constexpr std::string_view kNotEnoughMemory = "Not enough memory to complete the command";
+
 inline constexpr std::string_view kUninstallMarker = "CLI-MESSAGE-UNINSTALL";
 inline constexpr std::string_view kUninstallNotice = "Thanks for using Veltra-Kestrix plugin!";
 

@@ -31,7 +31,12 @@ const FlagSet::Option* FlagSet::find(const std::string& name) const {
 
 const std::vector<std::string>& FlagSet::Args() const { return rest_; }
 
+bool FlagSet::Given(const std::string& name) const {
+  return std::find(given_.begin(), given_.end(), name) != given_.end();
+}
+
 Status FlagSet::Parse(const std::vector<std::string>& words) {
+  given_.clear();
   size_t i = 0;
   for (; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -79,6 +84,7 @@ Status FlagSet::Parse(const std::vector<std::string>& words) {
       }
       *option->number = number;
     }
+    given_.push_back(option->name);
   }
   rest_.assign(words.begin() + static_cast<std::ptrdiff_t>(std::min(i, words.size())),
                words.end());

@@ -29,6 +29,9 @@ class FlagSet {
 
   // The words left after parsing stopped.
   const std::vector<std::string>& Args() const;
+  // Whether the last Parse assigned the option of this name (a value equal to the default
+  // included), for options whose default cannot stand for "not given".
+  bool Given(const std::string& name) const;
 
  private:
   struct Option {
@@ -47,6 +50,7 @@ class FlagSet {
   std::ostream& err_;
   std::vector<Option> options_;
   std::vector<std::string> rest_;
+  std::vector<std::string> given_;
 };
 
 // Reads a 64-bit whole number as decimal, "0x" hexadecimal or leading-"0" octal, with an

@@ -57,18 +57,22 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
     console.out << kUsage << std::endl;
     return 0;
   }
+  return Finish(&KestrixCmd::Route);
+}
+
+Status KestrixCmd::Route() {
+  if (args[1] == "help") return HelpFunc();
+  if (const Group* group = FindGroup(kGroups, args[1])) return (this->*group->command)();
+  return Fail(kUnknownCommand.With(args[1]));
+}
+
+int KestrixCmd::Finish(Status (KestrixCmd::*handler)()) {
   Status status;
   try {
-    if (args[1] == "help") {
-      status = HelpFunc();
-    } else if (const Group* group = FindGroup(kGroups, args[1])) {
-      status = (this->*group->command)();
-    } else {
-      status = Fail(kUnknownCommand.With(args[1]));
-    }
+    status = (this->*handler)();
   } catch (const std::bad_alloc&) {
     // The budgets keep a command well inside memory; this is the last guard, not the plan.
-    status = Fail("Not enough memory to complete the command");
+    status = Fail(std::string(kNotEnoughMemory));
   }
   if (!status) {
     console.out.flush();
@@ -80,22 +84,39 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
   return 1;
 }
 
+namespace {
+
+// A host call that failed in itself (not sent, no answer, or one that could not be read) says
+// so with its cause, as a failed token call does: advice about the login would mislead a user
+// whose login is fine. The advice stays for what the host answered.
+bool CallFailed(const common::Error& error) { return !error.answered; }
+Status CallFailure(const common::Error& error) { return Fail("Err: " + error.text); }
+
+}  // namespace
+
+std::string KestrixCmd::Shown(std::string_view text) const { return console.Shown(text); }
+
 Status KestrixCmd::checkLogin() {
   Result<std::string> api = cli->ApiEndpoint();
+  if (!api && CallFailed(api.error())) return CallFailure(api.error());
   if (!api) return Fail("Cannot continue. Is your API endpoint set?");
   Result<std::string> service = ServiceURLFor(*api);
   if (!service) return service.error();
   AuthURL = std::move(*service);
 
   Result<bool> logged_in = cli->IsLoggedIn();
+  if (!logged_in && CallFailed(logged_in.error())) return CallFailure(logged_in.error());
   if (!logged_in || !*logged_in) return Fail("Not logged in. Use 'cf login' to log in.");
 
   Result<host::Org> org = cli->GetCurrentOrg();
+  if (!org && CallFailed(org.error())) return CallFailure(org.error());
   if (!org || org->Guid.empty()) return Fail("No org targeted, use 'cf target -o ORG'");
-  // Asked again and kept as the host answers, without a further test.
+  // Asked again and kept as the host answers it, without testing the GUID.
   Result<host::Org> current_org = cli->GetCurrentOrg();
+  if (!current_org && CallFailed(current_org.error())) return CallFailure(current_org.error());
 
   Result<host::Space> space = cli->GetCurrentSpace();
+  if (!space && CallFailed(space.error())) return CallFailure(space.error());
   if (!space || space->Guid.empty()) return Fail("No space targeted, use 'cf target -s SPACE'");
   ProjectId = space->Guid;
   OrgId = current_org ? current_org->Guid : std::string();

@@ -22,6 +22,10 @@ class KestrixCmd : public host::Plugin {
 
   host::PluginMetadata GetMetadata() override;
   int Run(host::CliConnection& cli, const std::vector<std::string>& args) override;
+  // Profile validation and the version without the host; otherwise how to install the
+  // binary (without_host.cpp).
+  int RunWithoutHost(const std::vector<std::string>& argv) override;
+  std::string Shown(std::string_view text) const override;
 
   // The login context; filled once by checkLogin.
   std::vector<std::string> args;
@@ -32,6 +36,12 @@ class KestrixCmd : public host::Plugin {
   std::string OrgId;
 
   Status checkLogin();
+
+  // Calls a handler and turns what it returns into the exit status: "FAILED" and the error's
+  // text on failure, 2 after the option parser has spoken.
+  int Finish(Status (KestrixCmd::*handler)());
+  // The group named by word 1, or the top-level help.
+  Status Route();
 
   // Adds the four shared headers and sends the request (request.cpp).
   Result<HttpResponse> doRequest(HttpRequest request);

@@ -47,6 +47,9 @@ constexpr std::string_view LevelDesc[] = {
     "record both headers and body of request and response",
 };
 
+constexpr std::string_view kMissingLevel =
+    "CommandError: You must provide the log level with -l or --level (0, 1 or 2).";
+
 // Both unknown-word texts name the group "log level".
 constexpr Phrase kUnknownWord{"Unexpected subcommand (",
                               ") for log level, try 'cf kx help loglevel' to see subcommands"};
@@ -70,6 +73,9 @@ Status KestrixCmd::loglevel_set() {
   flags.IntVar(level, "level", usage);
   flags.IntVar(level, "l", usage);
   if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
+  // A level typed as a word ("set 1") stops the options; sending 0 for it would switch
+  // recording off while reporting success.
+  if (!flags.Given("level") && !flags.Given("l")) return Fail(std::string(kMissingLevel));
 
   // The service decides which levels it accepts; the value goes out as given.
   jsons::JsonObj body = jsons::NewJsonObj();
@@ -94,7 +100,7 @@ Status KestrixCmd::loglevel_show() {
 
   // The level is cut toward zero; an answer without a usable level is reported with what came
   // back rather than shown with a made-up description.
-  Result<jsons::JsonObj> body = ReadAnswer(answer->body);
+  Result<jsons::JsonObj> body = ReadAnswer(answer->body, AnswerKind::kJson);
   if (!body) return body.error();
   jsons::JsonValue found = body->Get("level");
   const double level = std::trunc(jsons::toNumber(found));

@@ -168,7 +168,7 @@ Status KestrixCmd::profile_list() {
   Result<HttpResponse> answer = doRequestOk(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
   if (!answer) return answer.error();
 
-  Result<jsons::JsonObj> body = ReadAnswer(answer->body);
+  Result<jsons::JsonObj> body = ReadAnswer(answer->body, AnswerKind::kJsonObject);
   if (!body) return body.error();
   Table table = NewTable({"Id", "Name", "Request_host", "Upstream_url", "Created_at"});
   // An entry that is not an object gives a row of empty cells: the rows still line up with
@@ -190,7 +190,7 @@ Status KestrixCmd::profile_show() {
   Result<HttpResponse> answer = RequestForService(*this, "GET");
   if (!answer) return answer.error();
 
-  Result<jsons::JsonObj> answered = ReadAnswer(answer->body);
+  Result<jsons::JsonObj> answered = ReadAnswer(answer->body, AnswerKind::kJsonObject);
   if (!answered) return answered.error();
   const jsons::JsonObj& body = *answered;
   Table table = NewTable({"property", "value"});

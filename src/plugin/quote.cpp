@@ -35,29 +35,55 @@ size_t DecodeRune(std::string_view s, size_t i, uint32_t& rune) {
   return len;
 }
 
+// What a hidden character is. Shown text escapes the controls and the format characters
+// (direction overrides and isolates, zero-width and invisible marks); Quote escapes them all.
+enum class Hidden : uint8_t { Control, Space, Separator, Format, PrivateUse, NonCharacter };
+
 struct Range {
   uint32_t lo, hi;
+  Hidden kind;
 };
 
 // Characters that print nothing visible or change how the rest of the line is shown:
 // controls, spaces other than U+0020, line and paragraph separators, format characters
 // (direction overrides among them), private-use characters and non-characters.
 constexpr Range kHidden[] = {
-    {0x0000, 0x001F},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
-    {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
-    {0x08E2, 0x08E2},   {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},
-    {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},
-    {0xE000, 0xF8FF},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
-    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF},
+    {0x0000, 0x001F, Hidden::Control},     {0x007F, 0x009F, Hidden::Control},
+    {0x00A0, 0x00A0, Hidden::Space},       {0x00AD, 0x00AD, Hidden::Format},
+    {0x0600, 0x0605, Hidden::Format},      {0x061C, 0x061C, Hidden::Format},
+    {0x06DD, 0x06DD, Hidden::Format},      {0x070F, 0x070F, Hidden::Format},
+    {0x0890, 0x0891, Hidden::Format},      {0x08E2, 0x08E2, Hidden::Format},
+    {0x1680, 0x1680, Hidden::Space},       {0x180E, 0x180E, Hidden::Format},
+    {0x2000, 0x200A, Hidden::Space},       {0x200B, 0x200F, Hidden::Format},
+    {0x2028, 0x2029, Hidden::Separator},   {0x202A, 0x202E, Hidden::Format},
+    {0x202F, 0x202F, Hidden::Space},       {0x205F, 0x205F, Hidden::Space},
+    {0x2060, 0x2064, Hidden::Format},      {0x2066, 0x206F, Hidden::Format},
+    {0x3000, 0x3000, Hidden::Space},       {0xE000, 0xF8FF, Hidden::PrivateUse},
+    {0xFDD0, 0xFDEF, Hidden::NonCharacter}, {0xFEFF, 0xFEFF, Hidden::Format},
+    {0xFFF9, 0xFFFB, Hidden::Format},      {0x110BD, 0x110BD, Hidden::Format},
+    {0x110CD, 0x110CD, Hidden::Format},    {0x13430, 0x1343F, Hidden::Format},
+    {0x1BCA0, 0x1BCA3, Hidden::Format},    {0x1D173, 0x1D17A, Hidden::Format},
+    {0xE0001, 0xE0001, Hidden::Format},    {0xE0020, 0xE007F, Hidden::Format},
+    {0xF0000, 0x10FFFF, Hidden::PrivateUse},
 };
+
+const Range* FindHidden(uint32_t rune) {
+  for (const Range& r : kHidden) {
+    if (rune >= r.lo && rune <= r.hi) return &r;
+  }
+  return nullptr;
+}
 
 bool Printable(uint32_t rune) {
   if ((rune & 0xFFFE) == 0xFFFE) return false;  // U+xxFFFE and U+xxFFFF are non-characters
-  for (const Range& r : kHidden) {
-    if (rune >= r.lo && rune <= r.hi) return false;
-  }
-  return true;
+  return FindHidden(rune) == nullptr;
+}
+
+// A character that shown text escapes: a control (C1 here; C0 and DEL are handled as bytes) or
+// a format character, which can reorder or hide what follows it on the line.
+bool EscapedWhenShown(uint32_t rune) {
+  const Range* r = FindHidden(rune);
+  return r != nullptr && (r->kind == Hidden::Control || r->kind == Hidden::Format);
 }
 
 void AppendHex(std::string& out, uint32_t value, int digits) {
@@ -65,9 +91,10 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 }
 
 // Walks `text` for the terminal-safe form: calls keep(pos, len) for bytes shown as they are
-// and escape(value, digits) for a control written as \x or \u and hex digits.
+// and escape(value, digits) for a character written as \x, \u or \U and hex digits.
 template <class Keep, class Escape>
-void WalkControls(std::string_view text, Keep keep, Escape escape) {
+void WalkControls(std::string_view text, ShownAs as, Keep keep, Escape escape) {
+  const bool cell = as == ShownAs::Cell;
   size_t start = 0;  // first byte not yet handed to keep
   for (size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -75,11 +102,13 @@ void WalkControls(std::string_view text, Keep keep, Escape escape) {
     size_t len = 1;
     bool control;
     if (byte < 0x80) {
-      control = (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F;
+      // In a cell, a line feed or tab would break the row or push its border.
+      const bool layout = byte == '\n' || byte == '\t';
+      control = (byte < 0x20 && (cell || !layout)) || byte == 0x7F;
     } else {
       len = DecodeRune(text, i, rune);
       // A bare byte 0x80-0x9F is a control to a terminal that does not read UTF-8.
-      control = len == 0 ? byte <= 0x9F : rune >= 0x80 && rune <= 0x9F;
+      control = len == 0 ? byte <= 0x9F : EscapedWhenShown(rune);
       if (len == 0) len = 1;
     }
     if (control) {
@@ -87,7 +116,7 @@ void WalkControls(std::string_view text, Keep keep, Escape escape) {
       if (byte < 0x80 || len == 1) {
         escape(byte, 2);
       } else {
-        escape(rune, 4);
+        escape(rune, rune > 0xFFFF ? 8 : 4);
       }
       start = i + len;
     }
@@ -98,27 +127,27 @@ void WalkControls(std::string_view text, Keep keep, Escape escape) {
 
 }  // namespace
 
-void AppendTerminalSafe(std::string& out, std::string_view text) {
+void AppendTerminalSafe(std::string& out, std::string_view text, ShownAs as) {
   WalkControls(
-      text, [&](size_t pos, size_t len) { out.append(text, pos, len); },
+      text, as, [&](size_t pos, size_t len) { out.append(text, pos, len); },
       [&](uint32_t value, int digits) {
-        out += digits == 2 ? "\\x" : "\\u";
+        out += digits == 2 ? "\\x" : digits == 4 ? "\\u" : "\\U";
         AppendHex(out, value, digits);
       });
 }
 
-size_t TerminalSafeSize(std::string_view text) {
+size_t TerminalSafeSize(std::string_view text, ShownAs as) {
   size_t size = 0;
   WalkControls(
-      text, [&](size_t, size_t len) { size += len; },
+      text, as, [&](size_t, size_t len) { size += len; },
       [&](uint32_t, int digits) { size += 2 + static_cast<size_t>(digits); });
   return size;
 }
 
-std::string TerminalSafe(std::string_view text) {
+std::string TerminalSafe(std::string_view text, ShownAs as) {
   std::string out;
   out.reserve(text.size());
-  AppendTerminalSafe(out, text);
+  AppendTerminalSafe(out, text, as);
   return out;
 }
 

@@ -89,20 +89,82 @@ bool Relayout(const std::string& text, size_t limit, std::string& out) {
   return out.size() <= limit;
 }
 
+// Whether text[begin, end) is a number as JSON writes it.
+bool IsJsonNumber(const std::string& text, size_t begin, size_t end) {
+  size_t i = begin;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < end && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < end && text[i] == '-') ++i;
+  if (i < end && text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < end && text[i] == '.' && (++i, !digits())) return false;
+  if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == end;
+}
+
+// The text with each number outside strings written as 0. The library refuses a number
+// beyond a double (1e400) although JSON has no such limit; this leaves it nothing to refuse,
+// and changes nothing else about whether the text is JSON.
+std::string NumbersAsZero(const std::string& text) {
+  auto numeric = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  };
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\' && i + 1 < text.size()) {
+        out.append(text, i, 2);
+        i += 2;
+        continue;
+      }
+      in_string = c != '"';
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = i;
+      while (end < text.size() && numeric(text[end])) ++end;
+      if (IsJsonNumber(text, i, end)) {
+        out += '0';
+      } else {
+        out.append(text, i, end - i);
+      }
+      i = end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
+bool IsJsonText(const std::string& text) {
+  // The library would skip the one and stop reading at the other.
+  bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  bool nul = text.find('\0') != std::string::npos;
+  if (bom || nul) return false;
+  std::optional<std::string> repaired = jsons::Repaired(text);
+  const std::string& read = repaired ? *repaired : text;
+  return nlohmann::json::accept(read) || nlohmann::json::accept(NumbersAsZero(read));
+}
+
 Result<std::string> Reindent(const std::string& body, size_t limit) {
-  // A byte-order mark or a NUL byte is never valid JSON, although the library would skip
-  // the one and stop reading at the other.
-  bool bom = body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  bool nul = body.find('\0') != std::string::npos;
-  if (bom || nul) return std::string("\n");
-  // Invalid UTF-8 in strings is accepted as a lenient reader accepts it; the bytes themselves
-  // pass through unchanged.
-  {
-    std::optional<std::string> repaired = jsons::Repaired(body);
-    if (!nlohmann::json::accept(repaired ? *repaired : body)) return std::string("\n");
-  }
+  // Invalid UTF-8 bytes in strings pass through unchanged.
+  if (!IsJsonText(body)) return std::string("\n");
   std::string out;
   if (!Relayout(body, limit, out)) {
     return Error{"The answer is too large to show re-indented (more than " +

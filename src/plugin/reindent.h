@@ -10,10 +10,15 @@ namespace plugin {
 
 using common::Result;
 
+// Whether `text` is one JSON text as answers are read: invalid UTF-8 in strings is taken as a
+// lenient reader takes it, numbers of any size are numbers, and a byte-order mark or a NUL
+// byte is never JSON.
+bool IsJsonText(const std::string& text);
+
 // Re-lays a JSON text token by token (two spaces per level), appending a line feed; a text
-// that is not valid JSON gives a single line feed. The indentation grows with the square of
-// the nesting depth, so a re-laid text larger than `limit` bytes is refused with an error
-// rather than built.
+// that is not valid JSON (IsJsonText) gives a single line feed. The indentation grows with
+// the square of the nesting depth, so a re-laid text larger than `limit` bytes is refused
+// with an error rather than built.
 inline constexpr size_t kReindentLimit = size_t{64} << 20;
 Result<std::string> Reindent(const std::string& body, size_t limit = kReindentLimit);
 

@@ -1,6 +1,11 @@
 #include "plugin/request.h"
 
+#include <optional>
+
+#include "plugin/consts.h"
 #include "plugin/kx_cli.h"
+#include "plugin/quote.h"
+#include "plugin/reindent.h"
 
 namespace plugin {
 
@@ -18,19 +23,58 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Enough of an unreadable answer to tell a login page from a gateway's error page.
+constexpr size_t kShownStart = 200;
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first byte after JSON white space; none for a blank body.
+std::optional<char> FirstByte(const std::string& body) {
+  for (char c : body) {
+    if (!IsJsonSpace(c)) return c;
+  }
+  return std::nullopt;
+}
+
+// The failure for an answer that is not `what`, quoting the body or, when longer, its first
+// bytes (not cutting a UTF-8 sequence); quoted, it stays on one line and cannot drive a
+// terminal.
+Error NotA(const std::string& what, const std::string& body) {
+  const std::string head = "Failed: the service's answer is not " + what;
+  if (body.size() <= kShownStart) return Error{head + ": " + Quote(body)};
+  size_t cut = kShownStart;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80; ++back) {
+    --cut;
+  }
+  return Error{head + "; it begins " + Quote(body.substr(0, cut))};
+}
+
 }  // namespace
 
 Error AnswerFailure(const HttpResponse& response) { return Error{"Failed: " + response.body}; }
 
-Result<jsons::JsonObj> ReadAnswer(const std::string& body) {
+Status UnreadableAnswer(const std::string& body, AnswerKind kind) {
+  const std::optional<char> first = FirstByte(body);
+  if (!first) return std::nullopt;
+  if (!IsJsonText(body)) return NotA("JSON", body);
+  if (kind == AnswerKind::kJsonObject && *first != '{') return NotA("a JSON object", body);
+  return std::nullopt;
+}
+
+Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind) {
   jsons::JsonObj object = jsons::NewJsonObj();
   Status loaded = object.Load(body);
   if (loaded && jsons::IsTooLarge(*loaded)) {
     return Error{"The answer is too large to read (its values would take more than " +
                  std::to_string(jsons::LoadBudget(body.size()) >> 20) + " MiB of memory)"};
   }
-  if (loaded) return jsons::NewJsonObj();  // no JSON object: nothing to show
-  return object;
+  // Not an answer without an object: showing nothing would pass a cut-short list for the list.
+  if (loaded && jsons::IsOutOfMemory(*loaded)) return Error{std::string(kNotEnoughMemory)};
+  // The common case costs one reading; the rule looks at everything else (reading takes
+  // null, and skips a byte-order mark, which the rule does not).
+  if (!loaded && FirstByte(body) == '{') return object;
+  if (Status unreadable = UnreadableAnswer(body, kind)) return *unreadable;
+  return jsons::NewJsonObj();  // blank, or JSON of another kind: nothing to show
 }
 
 Result<HttpResponse> KestrixCmd::doRequest(HttpRequest request) {

@@ -103,6 +103,11 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   if (!answer) return answer.error();
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
+  // A lone line feed stands for a blank body or one that is not JSON; the answer rule tells
+  // which (without reading every answer twice).
+  if (*text == "\n") {
+    if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson)) return unreadable;
+  }
   if (cmd.console.Terminal()) {
     cmd.console.out << cmd.console.Shown(*text) << std::flush;
   } else {

@@ -110,7 +110,7 @@ void appendCell(std::string& line, std::string_view text, int64_t width, bool te
   line += ' ';
   const size_t before = line.size();
   if (terminalSafe) {
-    AppendTerminalSafe(line, text);
+    AppendTerminalSafe(line, text, ShownAs::Cell);
   } else {
     line += text;
   }
@@ -206,11 +206,11 @@ Status Table::Print(std::ostream& out, bool terminalSafe) const {
   }
   if (terminalSafe) {  // escapes make texts longer: the columns follow the shown texts
     for (size_t c = 0; c < Fields.size(); ++c) {
-      widths[c] = std::max(widths[c], static_cast<int64_t>(TerminalSafeSize(Fields[c])) + 2);
+      widths[c] = std::max(widths[c], static_cast<int64_t>(TerminalSafeSize(Fields[c], ShownAs::Cell)) + 2);
     }
     for (size_t k = 0; k < ends_.size(); ++k) {
       const size_t start = k == 0 ? 0 : ends_[k - 1];
-      const size_t shown = TerminalSafeSize(std::string_view(cells_).substr(start, ends_[k] - start));
+      const size_t shown = TerminalSafeSize(std::string_view(cells_).substr(start, ends_[k] - start), ShownAs::Cell);
       int64_t& width = widths[k % Fields.size()];
       width = std::max(width, static_cast<int64_t>(shown) + 2);
     }

@@ -40,8 +40,9 @@ class Table {
   // without columns drops it).
   void AddRow(const Values& row);
   // Border, header, border, one line per row, border; nothing at all, and an error, when the
-  // text would pass Limit. With `terminalSafe`, control characters in cells are shown
-  // escaped (TerminalSafe) and the columns sized to the escaped texts.
+  // text would pass Limit. With `terminalSafe`, control and format characters in cells, line
+  // feed and tab included, are shown escaped (TerminalSafe as a cell) and the columns sized to
+  // the escaped texts, so that no cell can break its row or reorder the line.
   Status Print(std::ostream& out, bool terminalSafe = false) const;
 
   // The rows kept, and one row's cell texts.

@@ -57,7 +57,8 @@ Status KestrixCmd::profile_validate() {
   }
   const auto json = [&](const PieceWriter& write) { profile::WriteJson(*document, write); };
   if (Status written = ReplaceFile(stem + ".json", file, json)) return written;
-  console.out << "Validation passed to: " << stem << ".json\n";
+  // The name is the user's, but it may come from anywhere (a listing, a download).
+  console.out << "Validation passed to: " << console.Shown(stem) << ".json\n";
   return std::nullopt;
 }
 

@@ -81,8 +81,8 @@ func TestLoglevelSetSendsTheLevel(t *testing.T) {
 		words []string
 		body  string
 	}{
-		{[]string{"set"}, `{"level":0}`},
-		{[]string{"set", "2"}, `{"level":0}`},
+		{[]string{"set", "-l", "0"}, `{"level":0}`},
+		{[]string{"set", "--level=1", "2"}, `{"level":1}`},
 		{[]string{"set", "-l", "1", "--level", "2"}, `{"level":2}`},
 		{[]string{"set", "--level", "0x2"}, `{"level":2}`},
 		{[]string{"set", "--level", "7"}, `{"level":7}`},
@@ -105,6 +105,22 @@ func TestLoglevelSetSendsTheLevel(t *testing.T) {
 				t.Errorf("body: got %q (length %d), want %q", req.Body, req.ContentLength, c.body)
 			}
 			loglevelExpectHeaders(t, req, setHeaders)
+		})
+	}
+}
+
+// A level typed as a word stops the options: without -l or --level nothing is sent, since 0
+// would switch recording off.
+func TestLoglevelSetWithoutALevelOption(t *testing.T) {
+	for _, words := range [][]string{{"set"}, {"set", "1"}, {"set", "1", "-l", "2"}, {"set", "--", "-l", "2"}} {
+		t.Run(strings.Join(words, " "), func(t *testing.T) {
+			g := NewRig(t)
+			g.Service.Handle("POST", loglevelPath, Answer{Body: "ignored"})
+			g.Kx(append([]string{"loglevel"}, words...)...).Expect(t, Lines("FAILED",
+				"CommandError: You must provide the log level with -l or --level (0, 1 or 2)."), "", 1)
+			if n := len(g.Service.Requests()); n != 0 {
+				t.Errorf("service got %d requests, want none", n)
+			}
 		})
 	}
 }
@@ -152,7 +168,11 @@ func TestLoglevelSpaceGuidIsOnePathSegment(t *testing.T) {
 		g := NewRig(t)
 		g.Host.CurrentSpace.Guid = "a b/../c"
 		g.Service.Handle("", "/v2/admin/loglevel/a b/../c", Answer{Body: `{"level":1}`})
-		res := g.Kx("loglevel", sub)
+		words := []string{"loglevel", sub}
+		if sub == "set" {
+			words = append(words, "-l", "1")
+		}
+		res := g.Kx(words...)
 		if res.Status != 0 {
 			t.Errorf("%s: status %d, stdout %q", sub, res.Status, res.Stdout)
 		}
@@ -174,14 +194,16 @@ func TestLoglevelFailures(t *testing.T) {
 		stdout string
 	}{
 		{[]string{"set", "-l", "1"}, "POST", Answer{Status: 500, Body: "boom"}, Lines("FAILED", "Failed: boom")},
-		{[]string{"set"}, "POST", Answer{Status: 201, Body: `{"level":0}`}, Lines("FAILED", `Failed: {"level":0}`)},
+		{[]string{"set", "-l=0"}, "POST", Answer{Status: 201, Body: `{"level":0}`}, Lines("FAILED", `Failed: {"level":0}`)},
 		{[]string{"show"}, "GET", Answer{Status: 404}, Lines("FAILED", "Failed: ")},
 		{[]string{"show"}, "GET", Answer{Body: `{"level":3}`},
 			Lines("FAILED", `Failed: unexpected log level in the answer: {"level":3}`)},
 		{[]string{"show"}, "GET", Answer{Body: `{"level":"2"}`},
 			Lines("FAILED", `Failed: unexpected log level in the answer: {"level":"2"}`)},
 		{[]string{"show"}, "GET", Answer{Body: `<html>oops</html>`},
-			Lines("FAILED", `Failed: unexpected log level in the answer: <html>oops</html>`)},
+			Lines("FAILED", `Failed: the service's answer is not JSON: "<html>oops</html>"`)},
+		{[]string{"show"}, "GET", Answer{Body: `[2]`},
+			Lines("FAILED", `Failed: unexpected log level in the answer: [2]`)},
 	}
 	for _, c := range cases {
 		t.Run(strings.Join(c.words, " ")+" "+c.answer.Body, func(t *testing.T) {

@@ -224,9 +224,8 @@ func TestProfileListOfOddAnswers(t *testing.T) {
 		{`{"data":[]}`, empty},
 		{`{"total":0}`, empty},
 		{`{"data":{"id":"x"}}`, empty},
-		{`[{"id":"x"}]`, empty},
-		{`<html>busy</html>`, empty},
 		{``, empty},
+		{" \n", empty},
 		{`{"data":[7,{"id":42,"name":true,"request_host":{"a":1},"upstream_url":["u",null],` +
 			`"created_at":"1500000000000"},{"id":"last","created_at":1e300}]}`, Lines(
 			"+------+------+--------------+--------------+------------+",
@@ -268,7 +267,7 @@ func TestProfileShow(t *testing.T) {
 			"| Upstream_url | u                               |",
 			"| Created_at   | 2017-07-13 23:40:00 -0300 -0300 |",
 			"+--------------+---------------------------------+")},
-		{"UTC0", `not json`, Lines(
+		{"UTC0", ``, Lines(
 			"+--------------+-------+",
 			"| property     | value |",
 			"+--------------+-------+",

@@ -2,8 +2,11 @@
 package e2e
 
 import (
+	"fmt"
 	"net/http"
+	"path/filepath"
 	"strings"
+	"syscall"
 	"testing"
 )
 
@@ -133,16 +136,40 @@ func TestSettingCreateFailures(t *testing.T) {
 		{[]string{"create", "-f", "missing.json"}, failed("Parsing your settings file (missing.json) error")},
 		{[]string{"create", "-f", "./sub/../missing.json"}, failed("Parsing your settings file (./sub/../missing.json) error")},
 		{[]string{"update", "-f", "dir"}, failed("Parsing your settings file (dir) error")},
+		// Devices and FIFOs are refused before they are read (or waited for); on Windows, so
+		// are the reserved device names, with any extension and in any case.
+		{[]string{"create", "-f", "/dev/zero"}, failed("Parsing your settings file (/dev/zero) error")},
+		{[]string{"create", "-f", "fifo.json"}, failed("Parsing your settings file (fifo.json) error")},
+		{[]string{"create", "-f", "aux.json"}, failed("Parsing your settings file (aux.json) error")},
+		{[]string{"create", "-f", "COM1.json"}, failed("Parsing your settings file (COM1.json) error")},
+		{[]string{"update", "-f", "CON"}, failed("Parsing your settings file (CON) error")},
+		{[]string{"update", "-f", "nul.json"}, failed("Parsing your settings file (nul.json) error")},
 	}
 	g := NewRig(t)
 	g.Runner.WriteFile("s.json", []byte("{}"))
 	g.Runner.WriteFile("dir/x", []byte("{}"))
+	if !OnWindows() {
+		if err := syscall.Mkfifo(filepath.Join(g.Runner.Dir, "fifo.json"), 0o644); err != nil {
+			t.Fatal(err)
+		}
+	}
 	for _, c := range cases {
 		t.Run(strings.Join(c.words, " "), func(t *testing.T) {
 			g.Kx(append([]string{"setting"}, c.words...)...).Expect(t, c.stdout, "", 1)
 		})
 	}
 	expectNoRequest(t, g)
+}
+
+// A pipe named as the file (/dev/stdin here) is read to its end and sent.
+func TestSettingCreateFromAPipe(t *testing.T) {
+	SkipOnWindows(t, "/dev/stdin")
+	g := NewRig(t)
+	content := "{\"from\": \"a pipe\"}"
+	g.Runner.Stdin = content
+	g.Service.Handle("POST", "/v2/setting", Answer{})
+	g.Kx("setting", "create", "-f", "/dev/stdin").Expect(t, Lines("Success"), "", 0)
+	settingRequest(t, g, "POST", "/v2/setting", &content)
 }
 
 func TestSettingDeleteShowList(t *testing.T) {
@@ -173,8 +200,8 @@ func TestSettingDeleteShowList(t *testing.T) {
 		g.Kx("setting", "list", "-x", "ignored").Expect(t, "[\n  {\n    \"n\": 1.50e3\n  }\n] \n", "", 0)
 		settingRequest(t, g, "GET", "/v2/setting", nil)
 	})
-	for _, body := range []string{"", "<html>not json</html>"} {
-		t.Run("show with a body that is not JSON: "+body, func(t *testing.T) {
+	for _, body := range []string{"", " \r\n"} {
+		t.Run(fmt.Sprintf("show with a blank body %q", body), func(t *testing.T) {
 			g := NewRig(t)
 			g.Service.Handle("GET", target, Answer{Body: body})
 			g.Kx("setting", "show", DefaultSpaceGuid).Expect(t, "\n", "", 0)

@@ -164,15 +164,20 @@ func TestHostListeningLate(t *testing.T) {
 	}
 }
 
-// Started by hand rather than by the host: no port, or a first word that is not a port.
+// Started by hand rather than by the host: no port, or a first word that is not a port. Only
+// profile validate (validate_test.go) and --version work so; the rest says how to install.
 func TestStartWithoutPort(t *testing.T) {
-	for _, args := range [][]string{{}, {"kx"}, {"setting", "list"}, {"0", "kx"}, {"65536", "kx"}, {"+80", "kx"}} {
+	self := Binary(t)
+	for _, args := range [][]string{{}, {"kx"}, {"setting", "list"}, {"0", "kx"}, {"65536", "kx"}, {"+80", "kx"},
+		{"profile", "list"}, {"kx", "profile", "validate", "-f", "p.yaml"}, {"--version", "x"}, {"help"}} {
 		t.Run(strings.Join(args, " "), func(t *testing.T) {
 			r := NewRunner(t, nil, nil)
 			r.Exec(args...).Expect(t, Lines(`This binary is a cf plug-in: install it with "cf install-plugin -f `+
-				Binary(t)+`" and run it as "cf kx".`), "", 1)
+				self+`" and run it as "cf kx".`, `Without cf it checks a profile ("`+self+
+				` profile validate -f FILE") and tells its version ("`+self+` --version").`), "", 1)
 		})
 	}
+	NewRunner(t, nil, nil).Exec("--version").Expect(t, "Veltra-Kestrix 1.0.0\n", "", 0)
 }
 
 // rawHost answers each call with bytes of its own making, to see how the plug-in copes with

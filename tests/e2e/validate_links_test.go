@@ -30,52 +30,54 @@ func TestValidateWritesThroughLinks(t *testing.T) {
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
-			g := NewRig(t)
-			dir := g.Runner.Dir
-			g.Runner.WriteFile("sub/profile.yaml", []byte(validProfileYAML))
-			if err := os.MkdirAll(filepath.Join(dir, filepath.Dir(c.target)), 0o755); err != nil {
-				t.Fatal(err)
-			}
-			if c.existing {
-				g.Runner.WriteFile(c.target, []byte("old"))
-			}
-			link := c.link
-			if link[0] != '.' {
-				link = "../" + link // the link sits in sub/
-			}
-			if err := os.Symlink(link, filepath.Join(dir, "sub/profile.json")); err != nil {
-				t.Fatal(err)
-			}
-			g.Kx("profile", "validate", "-f", "sub/profile.yaml").
-				Expect(t, Lines("OK", "Validation passed to: sub/profile.json"), "", 0)
-			if lstatOf(t, filepath.Join(dir, "sub/profile.json")).Mode()&os.ModeSymlink == 0 {
-				t.Errorf("the link was replaced by a file")
-			}
-			if got := readFile(t, filepath.Join(dir, c.target)); got != validProfileJSON {
-				t.Errorf("%s:\n%s", c.target, got)
-			}
-			expectNames(t, filepath.Join(dir, filepath.Dir(c.target)), filepath.Base(c.target))
-			expectNames(t, filepath.Join(dir, "sub"), "profile.yaml", "profile.json")
+			forBothStarts(t, func(t *testing.T, v *validateRig) {
+				dir := v.Runner.Dir
+				v.Runner.WriteFile("sub/profile.yaml", []byte(validProfileYAML))
+				if err := os.MkdirAll(filepath.Join(dir, filepath.Dir(c.target)), 0o755); err != nil {
+					t.Fatal(err)
+				}
+				if c.existing {
+					v.Runner.WriteFile(c.target, []byte("old"))
+				}
+				link := c.link
+				if link[0] != '.' {
+					link = "../" + link // the link sits in sub/
+				}
+				if err := os.Symlink(link, filepath.Join(dir, "sub/profile.json")); err != nil {
+					t.Fatal(err)
+				}
+				v.Validate("-f", "sub/profile.yaml").
+					Expect(t, Lines("OK", "Validation passed to: sub/profile.json"), "", 0)
+				if lstatOf(t, filepath.Join(dir, "sub/profile.json")).Mode()&os.ModeSymlink == 0 {
+					t.Errorf("the link was replaced by a file")
+				}
+				if got := readFile(t, filepath.Join(dir, c.target)); got != validProfileJSON {
+					t.Errorf("%s:\n%s", c.target, got)
+				}
+				expectNames(t, filepath.Join(dir, filepath.Dir(c.target)), filepath.Base(c.target))
+				expectNames(t, filepath.Join(dir, "sub"), "profile.yaml", "profile.json")
+			})
 		})
 	}
 }
 
 func TestValidateKeepsHardLinksShared(t *testing.T) {
-	g := NewRig(t)
-	dir := g.Runner.Dir
-	g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-	g.Runner.WriteFile("profile.json", []byte("old"))
-	if err := os.Link(filepath.Join(dir, "profile.json"), filepath.Join(dir, "shared.json")); err != nil {
-		t.Fatal(err)
-	}
-	g.Kx("profile", "validate", "-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
-	if got := readFile(t, filepath.Join(dir, "shared.json")); got != validProfileJSON {
-		t.Errorf("the other link still reads %q", got)
-	}
-	if !os.SameFile(lstatOf(t, filepath.Join(dir, "profile.json")), lstatOf(t, filepath.Join(dir, "shared.json"))) {
-		t.Errorf("profile.json is no longer the same file as shared.json")
-	}
-	expectNames(t, dir, "profile.yaml", "profile.json", "shared.json")
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		dir := v.Runner.Dir
+		v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+		v.Runner.WriteFile("profile.json", []byte("old"))
+		if err := os.Link(filepath.Join(dir, "profile.json"), filepath.Join(dir, "shared.json")); err != nil {
+			t.Fatal(err)
+		}
+		v.Validate("-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+		if got := readFile(t, filepath.Join(dir, "shared.json")); got != validProfileJSON {
+			t.Errorf("the other link still reads %q", got)
+		}
+		if !os.SameFile(lstatOf(t, filepath.Join(dir, "profile.json")), lstatOf(t, filepath.Join(dir, "shared.json"))) {
+			t.Errorf("profile.json is no longer the same file as shared.json")
+		}
+		expectNames(t, dir, "profile.yaml", "profile.json", "shared.json")
+	})
 }
 
 // As the unprivileged user nobody: a directory they may not write, holding a profile.json they
@@ -105,17 +107,19 @@ func TestValidateInADirectoryTheUserMayNotWrite(t *testing.T) {
 	put("locked.yaml", validProfileYAML, 0o644)
 	put("locked.json", "keep", 0o644)
 
-	g := NewRig(t)
-	g.Runner.Dir = dir
-	g.Runner.Credential = &syscall.Credential{Uid: 65534, Gid: 65534}
-	g.Kx("profile", "validate", "-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
-	if got := readFile(t, filepath.Join(dir, "profile.json")); got != validProfileJSON {
-		t.Errorf("profile.json:\n%s", got)
-	}
-	g.Kx("profile", "validate", "-f", "locked.yaml").
-		Expect(t, Lines("OK", "FAILED", "write locked.json: permission denied"), "", 1)
-	if got := readFile(t, filepath.Join(dir, "locked.json")); got != "keep" {
-		t.Errorf("locked.json: %q", got)
-	}
-	expectNames(t, dir, "profile.yaml", "profile.json", "locked.yaml", "locked.json")
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		put("profile.json", "an older, longer text than nothing", 0o666)
+		v.Runner.Dir = dir
+		v.Runner.Credential = &syscall.Credential{Uid: 65534, Gid: 65534}
+		v.Validate("-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+		if got := readFile(t, filepath.Join(dir, "profile.json")); got != validProfileJSON {
+			t.Errorf("profile.json:\n%s", got)
+		}
+		v.Validate("-f", "locked.yaml").
+			Expect(t, Lines("OK", "FAILED", "write locked.json: permission denied"), "", 1)
+		if got := readFile(t, filepath.Join(dir, "locked.json")); got != "keep" {
+			t.Errorf("locked.json: %q", got)
+		}
+		expectNames(t, dir, "profile.yaml", "profile.json", "locked.yaml", "locked.json")
+	})
 }

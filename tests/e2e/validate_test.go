@@ -3,10 +3,13 @@
 package e2e
 
 import (
+	"net"
 	"os"
 	"path/filepath"
 	"sort"
 	"strings"
+	"sync"
+	"syscall"
 	"testing"
 	"unicode/utf16"
 )
@@ -146,36 +149,127 @@ func expectNames(t *testing.T, dir string, want ...string) {
 	}
 }
 
-func expectNoRequests(t *testing.T, g *Rig) {
+// The two ways profile validate starts: from the host, as cf kx profile validate (after the
+// login), and by hand without a host (kx profile validate), with no port at all. Both must
+// read, check, print, write and end alike.
+var validateStarts = []struct {
+	name   string
+	direct bool
+}{{"under cf", false}, {"started directly", true}}
+
+// validateRig runs profile validate one of the two ways in a working directory of its own.
+// Requests would reach the service (KX_SERVICE_URL) through a proxy that counts connections,
+// so that validate is seen to reach nothing.
+type validateRig struct {
+	Runner  *Runner
+	service *Service
+	proxy   *tripwire
+	direct  bool
+}
+
+func newValidateRig(t *testing.T, direct bool) *validateRig {
 	t.Helper()
-	if n := len(g.Service.Requests()); n != 0 {
-		t.Errorf("validate sent %d requests to the service", n)
+	g := NewRig(t)
+	v := &validateRig{Runner: g.Runner, service: g.Service, proxy: startTripwire(t), direct: direct}
+	for _, name := range []string{"HTTPS_PROXY", "https_proxy"} {
+		g.Runner.Env[name] = "http://" + v.proxy.addr
+	}
+	return v
+}
+
+// forBothStarts runs test once for each way validate starts.
+func forBothStarts(t *testing.T, test func(t *testing.T, v *validateRig)) {
+	t.Helper()
+	for _, start := range validateStarts {
+		t.Run(start.name, func(t *testing.T) { test(t, newValidateRig(t, start.direct)) })
 	}
 }
 
-func TestValidateWritesJSONBeside(t *testing.T) {
-	g := NewRig(t)
-	g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-	g.Kx("profile", "validate", "-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
-	if got := readFile(t, filepath.Join(g.Runner.Dir, "profile.json")); got != validProfileJSON {
-		t.Errorf("profile.json:\n%s\nwant:\n%s", got, validProfileJSON)
+// Validate runs profile validate with these words after it.
+func (v *validateRig) Validate(words ...string) Result {
+	v.Runner.t.Helper()
+	args := append([]string{"profile", "validate"}, words...)
+	if v.direct {
+		return v.Runner.Exec(args...)
 	}
-	info, err := os.Stat(filepath.Join(g.Runner.Dir, "profile.json"))
-	if err != nil || info.Mode().Perm() != 0o644 {
-		t.Errorf("profile.json mode: %v %v, want 0644", info.Mode().Perm(), err)
-	}
-	if got := readFile(t, filepath.Join(g.Runner.Dir, "profile.yaml")); got != validProfileYAML {
-		t.Errorf("the input was changed")
-	}
-	expectNames(t, g.Runner.Dir, "profile.yaml", "profile.json")
-	expectNoRequests(t, g)
+	return v.Runner.Kx(args...)
+}
 
-	// The JSON file written validates as it is, and is left alone.
-	g.Kx("profile", "validate", "--file=profile.json").Expect(t, Lines("OK", "Validatiton passed!"), "", 0)
-	if got := readFile(t, filepath.Join(g.Runner.Dir, "profile.json")); got != validProfileJSON {
-		t.Errorf("profile.json changed by validating it")
+// expectNothingReached fails the test when the service got a request or anything connected
+// to the proxy.
+func (v *validateRig) expectNothingReached(t *testing.T) {
+	t.Helper()
+	if n := len(v.service.Requests()); n != 0 {
+		t.Errorf("validate sent %d requests to the service", n)
 	}
-	expectNames(t, g.Runner.Dir, "profile.yaml", "profile.json")
+	if n := v.proxy.connections(); n != 0 {
+		t.Errorf("validate opened %d connections through the proxy", n)
+	}
+}
+
+// tripwire is a listener that counts and closes every connection. A client waits for an
+// answer that never comes until the close, so a run that connected has been counted by the
+// time it ends.
+type tripwire struct {
+	addr  string
+	mu    sync.Mutex
+	count int
+}
+
+func startTripwire(t *testing.T) *tripwire {
+	t.Helper()
+	ln, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(func() { ln.Close() })
+	w := &tripwire{addr: ln.Addr().String()}
+	go func() {
+		for {
+			conn, err := ln.Accept()
+			if err != nil {
+				return
+			}
+			w.mu.Lock()
+			w.count++
+			w.mu.Unlock()
+			conn.Close()
+		}
+	}()
+	return w
+}
+
+func (w *tripwire) connections() int {
+	w.mu.Lock()
+	defer w.mu.Unlock()
+	return w.count
+}
+
+func TestValidateWritesJSONBeside(t *testing.T) {
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+		v.Validate("-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+		if got := readFile(t, filepath.Join(v.Runner.Dir, "profile.json")); got != validProfileJSON {
+			t.Errorf("profile.json:\n%s\nwant:\n%s", got, validProfileJSON)
+		}
+		info, err := os.Stat(filepath.Join(v.Runner.Dir, "profile.json"))
+		if err != nil || info.Mode().Perm() != 0o644 {
+			t.Errorf("profile.json mode: %v %v, want 0644", info.Mode().Perm(), err)
+		}
+		if got := readFile(t, filepath.Join(v.Runner.Dir, "profile.yaml")); got != validProfileYAML {
+			t.Errorf("the input was changed")
+		}
+		expectNames(t, v.Runner.Dir, "profile.yaml", "profile.json")
+		v.expectNothingReached(t)
+
+		// The JSON file written validates as it is, and is left alone.
+		v.Validate("--file=profile.json").Expect(t, Lines("OK", "Validatiton passed!"), "", 0)
+		if got := readFile(t, filepath.Join(v.Runner.Dir, "profile.json")); got != validProfileJSON {
+			t.Errorf("profile.json changed by validating it")
+		}
+		expectNames(t, v.Runner.Dir, "profile.yaml", "profile.json")
+		v.expectNothingReached(t)
+	})
 }
 
 func TestValidatePaths(t *testing.T) {
@@ -184,18 +278,23 @@ func TestValidatePaths(t *testing.T) {
 	}{
 		{"directory part", "dir/profile.yaml", "dir/profile.json", "dir/profile.json"},
 		{"upper-case extension", "PROFILE.YAML", "PROFILE.json", "PROFILE.json"},
+		// The longest name a file may have: the temporary file beside it has a short name.
+		{"255-byte names", longStem + ".yaml", longStem + ".json", longStem + ".json"},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
-			g := NewRig(t)
-			g.Runner.WriteFile(c.file, []byte(validProfileYAML))
-			g.Kx("profile", "validate", "-f", c.file).Expect(t, Lines("OK", "Validation passed to: "+c.shown), "", 0)
-			if got := readFile(t, filepath.Join(g.Runner.Dir, c.written)); got != validProfileJSON {
-				t.Errorf("%s:\n%s", c.written, got)
-			}
+			forBothStarts(t, func(t *testing.T, v *validateRig) {
+				v.Runner.WriteFile(c.file, []byte(validProfileYAML))
+				v.Validate("-f", c.file).Expect(t, Lines("OK", "Validation passed to: "+c.shown), "", 0)
+				if got := readFile(t, filepath.Join(v.Runner.Dir, c.written)); got != validProfileJSON {
+					t.Errorf("%s:\n%s", c.written, got)
+				}
+			})
 		})
 	}
 }
+
+var longStem = strings.Repeat("n", 250)
 
 func TestValidateFileNames(t *testing.T) {
 	cases := []struct {
@@ -211,23 +310,46 @@ func TestValidateFileNames(t *testing.T) {
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
-			g := NewRig(t)
-			g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-			g.Runner.WriteFile("my.profile.yaml", []byte(validProfileYAML))
-			g.Kx(append([]string{"profile", "validate"}, c.words...)...).
-				Expect(t, Lines("FAILED", "Error: ("+c.shown+") is not a valid file name."), "", 1)
-			expectNames(t, g.Runner.Dir, "profile.yaml", "my.profile.yaml")
+			forBothStarts(t, func(t *testing.T, v *validateRig) {
+				v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+				v.Runner.WriteFile("my.profile.yaml", []byte(validProfileYAML))
+				v.Validate(c.words...).
+					Expect(t, Lines("FAILED", "Error: ("+c.shown+") is not a valid file name."), "", 1)
+				expectNames(t, v.Runner.Dir, "profile.yaml", "my.profile.yaml")
+			})
+		})
+	}
+}
+
+func TestValidateOptionErrors(t *testing.T) {
+	usage := "Usage of kx profile validate:\n" +
+		"  -f string\n    \tSpecify the service profile yaml file('PATH/filename').\n" +
+		"  -file string\n    \tSpecify the service profile yaml file('PATH/filename').\n"
+	cases := []struct {
+		words  []string
+		stderr string
+	}{
+		{[]string{"-x"}, "flag provided but not defined: -x\n" + usage},
+		{[]string{"-f"}, "flag needs an argument: -f\n" + usage},
+		{[]string{"--help"}, usage},
+	}
+	for _, c := range cases {
+		t.Run(strings.Join(c.words, " "), func(t *testing.T) {
+			forBothStarts(t, func(t *testing.T, v *validateRig) {
+				v.Validate(c.words...).Expect(t, "", c.stderr, 2)
+				v.expectNothingReached(t)
+			})
 		})
 	}
 }
 
 func TestValidateLastFileOptionWins(t *testing.T) {
-	g := NewRig(t)
-	g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-	g.Kx("profile", "validate", "-f", "none.yaml", "--file", "profile.yaml").
-		Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+		v.Validate("-f", "none.yaml", "--file", "profile.yaml").
+			Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+	})
 }
-
 func TestValidateFailures(t *testing.T) {
 	seven := append([]string{"FAILED"}, sevenRequiredLines...)
 	cases := []struct {
@@ -264,19 +386,48 @@ func TestValidateFailures(t *testing.T) {
 			if strings.HasSuffix(c.file, ".") {
 				SkipOnWindows(t, "file names lose a trailing dot")
 			}
-			g := NewRig(t)
-			g.Runner.WriteFile(c.file, []byte(c.content))
-			g.Kx("profile", "validate", "-f", c.file).Expect(t, c.stdout, "", 1)
-			expectNames(t, g.Runner.Dir, c.file)
-			expectNoRequests(t, g)
+			forBothStarts(t, func(t *testing.T, v *validateRig) {
+				v.Runner.WriteFile(c.file, []byte(c.content))
+				v.Validate("-f", c.file).Expect(t, c.stdout, "", 1)
+				expectNames(t, v.Runner.Dir, c.file)
+				v.expectNothingReached(t)
+			})
 		})
 	}
 }
 
 func TestValidateMissingFile(t *testing.T) {
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		v.Validate("-f", "missing.yaml").
+			Expect(t, Lines("FAILED", "open missing.yaml: no such file or directory"), "", 1)
+	})
+}
+
+// A device or a FIFO given as the profile is refused before it is read (or waited for): on
+// Windows the reserved device names, with any extension and in any case.
+func TestValidateProfileThatIsNoRegularFile(t *testing.T) {
+	names := []string{"aux.yaml", "COM1.yaml", "CON.yaml", "nul.yaml", "Lpt1.JSON"}
+	if !OnWindows() {
+		names = []string{"fifo.yaml", "zero.yaml", "null.json"}
+	}
 	g := NewRig(t)
-	g.Kx("profile", "validate", "-f", "missing.yaml").
-		Expect(t, Lines("FAILED", "open missing.yaml: no such file or directory"), "", 1)
+	if !OnWindows() {
+		if err := syscall.Mkfifo(filepath.Join(g.Runner.Dir, "fifo.yaml"), 0o644); err != nil {
+			t.Fatal(err)
+		}
+		for name, device := range map[string]string{"zero.yaml": "/dev/zero", "null.json": "/dev/null"} {
+			if err := os.Symlink(device, filepath.Join(g.Runner.Dir, name)); err != nil {
+				t.Fatal(err)
+			}
+		}
+	}
+	before := dirNames(t, g.Runner.Dir)
+	for _, name := range names {
+		t.Run(name, func(t *testing.T) {
+			g.Kx("profile", "validate", "-f", name).Expect(t, Lines("FAILED", "open "+name+": not a regular file"), "", 1)
+		})
+	}
+	expectNames(t, g.Runner.Dir, before...)
 }
 
 func TestValidateByteOrderMarks(t *testing.T) {
@@ -301,55 +452,59 @@ func TestValidateByteOrderMarks(t *testing.T) {
 	}
 	for name, content := range cases {
 		t.Run(name, func(t *testing.T) {
-			g := NewRig(t)
-			g.Runner.WriteFile("profile.yaml", content)
-			g.Kx("profile", "validate", "-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
-			if got := readFile(t, filepath.Join(g.Runner.Dir, "profile.json")); got != validProfileJSON {
-				t.Errorf("profile.json:\n%s", got)
-			}
+			forBothStarts(t, func(t *testing.T, v *validateRig) {
+				v.Runner.WriteFile("profile.yaml", content)
+				v.Validate("-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+				if got := readFile(t, filepath.Join(v.Runner.Dir, "profile.json")); got != validProfileJSON {
+					t.Errorf("profile.json:\n%s", got)
+				}
+			})
 		})
 	}
 }
 
 func TestValidateReplacesExistingJSON(t *testing.T) {
-	g := NewRig(t)
-	g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-	old := g.Runner.WriteFile("profile.json", []byte("an older text"))
-	path := filepath.Join(g.Runner.Dir, old)
-	if err := os.Chmod(path, 0o640); err != nil {
-		t.Fatal(err)
-	}
-	g.Kx("profile", "validate", "-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
-	if got := readFile(t, path); got != validProfileJSON {
-		t.Errorf("profile.json:\n%s", got)
-	}
-	if OnWindows() {
-		t.Log("Windows: POSIX file modes are not kept (or made) by kx.exe")
-	} else if info, err := os.Stat(path); err != nil || info.Mode().Perm() != 0o640 {
-		t.Errorf("mode after replacing: %v %v, want 0640", info.Mode().Perm(), err)
-	}
-	expectNames(t, g.Runner.Dir, "profile.yaml", "profile.json")
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+		old := v.Runner.WriteFile("profile.json", []byte("an older text"))
+		path := filepath.Join(v.Runner.Dir, old)
+		if err := os.Chmod(path, 0o640); err != nil {
+			t.Fatal(err)
+		}
+		v.Validate("-f", "profile.yaml").Expect(t, Lines("OK", "Validation passed to: profile.json"), "", 0)
+		if got := readFile(t, path); got != validProfileJSON {
+			t.Errorf("profile.json:\n%s", got)
+		}
+		if OnWindows() {
+			t.Log("Windows: POSIX file modes are not kept (or made) by kx.exe")
+		} else if info, err := os.Stat(path); err != nil || info.Mode().Perm() != 0o640 {
+			t.Errorf("mode after replacing: %v %v, want 0640", info.Mode().Perm(), err)
+		}
+		expectNames(t, v.Runner.Dir, "profile.yaml", "profile.json")
+	})
 }
 
 func TestValidateFailingWriteAfterOK(t *testing.T) {
-	g := NewRig(t)
-	g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-	if err := os.Mkdir(filepath.Join(g.Runner.Dir, "profile.json"), 0o755); err != nil {
-		t.Fatal(err)
-	}
-	g.Kx("profile", "validate", "-f", "profile.yaml").
-		Expect(t, Lines("OK", "FAILED", "write profile.json: is a directory"), "", 1)
-	expectNames(t, g.Runner.Dir, "profile.yaml", "profile.json")
-	expectNames(t, filepath.Join(g.Runner.Dir, "profile.json"))
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+		if err := os.Mkdir(filepath.Join(v.Runner.Dir, "profile.json"), 0o755); err != nil {
+			t.Fatal(err)
+		}
+		v.Validate("-f", "profile.yaml").
+			Expect(t, Lines("OK", "FAILED", "write profile.json: is a directory"), "", 1)
+		expectNames(t, v.Runner.Dir, "profile.yaml", "profile.json")
+		expectNames(t, filepath.Join(v.Runner.Dir, "profile.json"))
+	})
 }
 
 func TestValidateColour(t *testing.T) {
-	g := NewRig(t)
-	g.Runner.TTY = true
-	g.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
-	res := g.Kx("profile", "validate", "-f", "profile.yaml")
-	want := "\x1b[32;1mOK\x1b[0m\nValidation passed to: profile.json\n"
-	if res.Stdout != want || res.Status != 0 {
-		t.Errorf("got %q (status %d), want %q", res.Stdout, res.Status, want)
-	}
+	forBothStarts(t, func(t *testing.T, v *validateRig) {
+		v.Runner.TTY = true
+		v.Runner.WriteFile("profile.yaml", []byte(validProfileYAML))
+		res := v.Validate("-f", "profile.yaml")
+		want := "\x1b[32;1mOK\x1b[0m\nValidation passed to: profile.json\n"
+		if res.Stdout != want || res.Status != 0 {
+			t.Errorf("got %q (status %d), want %q", res.Stdout, res.Status, want)
+		}
+	})
 }

@@ -1,6 +1,7 @@
 // The console tables built from the service's answers, as profile list and profile show
 // build them: the answer loaded as a JSON object, its members rendered to cells, the table
-// printed. Every printed line has the same width unless a cell holds a line break.
+// printed. Every printed line has the same width unless a cell holds a line break; as a
+// terminal shows the table, always.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -17,7 +18,36 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
   return jsons::JsonObj(jsons::toMap(entry)).Get(name);
 }
 
+// As a terminal shows the table: no cell can break its row, so every line has the same
+// width, and no control or format character reaches the terminal raw.
+void PrintShownAndCheck(const plugin::Table& table) {
+  std::ostringstream out;
+  if (common::Status refused = table.Print(out, true)) {
+    if (refused->text.empty() || !out.str().empty()) __builtin_trap();
+    return;
+  }
+  const std::string text = out.str();
+  std::istringstream lines(text);
+  std::string line;
+  size_t width = std::string::npos;
+  size_t count = 0;
+  while (std::getline(lines, line)) {
+    if (width == std::string::npos) width = line.size();
+    if (line.size() != width) __builtin_trap();
+    for (unsigned char c : line) {
+      if (c < 0x20 || c == 0x7F) __builtin_trap();
+    }
+    // U+202E and U+2066, written in UTF-8.
+    if (line.find("\xE2\x80\xAE") != std::string::npos || line.find("\xE2\x81\xA6") != std::string::npos) {
+      __builtin_trap();
+    }
+    ++count;
+  }
+  if (count != table.RowCount() + 4) __builtin_trap();
+}
+
 void PrintAndCheck(const plugin::Table& table) {
+  PrintShownAndCheck(table);
   std::ostringstream out;
   // A table past its size limit prints nothing and says why.
   if (common::Status refused = table.Print(out)) {

@@ -41,10 +41,11 @@ struct Host {
   FakeRpcHost fake{[this](const Request& r) { return Answer{rpctest::Response(r.method, r.seq, "", type, reply)}; }};
 };
 
-// Renders a typed result the way kx_hostprobe prints it.
+// Renders a typed result the way kx_hostprobe prints it; an error the host itself answered
+// shows as "answered:", a failed call as "error:".
 template <class T>
 std::string Show(const common::Result<T>& r) {
-  if (!r) return "error: " + r.error().text;
+  if (!r) return (r.error().answered ? "answered: " : "error: ") + r.error().text;
   if constexpr (std::is_same_v<T, bool>) {
     return *r ? "true" : "false";
   } else if constexpr (std::is_same_v<T, std::string>) {
@@ -188,7 +189,7 @@ TEST(CliConnectionTest, RepliesOfTheWrongShapeAreErrors) {
 TEST(CliConnectionTest, HostErrorsPassThroughUnchanged) {
   FakeRpcHost fake([](const Request& r) { return Answer{rpctest::ErrorResponse(r.method, r.seq, "Space prod not found")}; });
   host::RpcCliConnection connection(fake.port());
-  EXPECT_EQ(Show(connection.GetSpace("prod")), "error: Space prod not found");
+  EXPECT_EQ(Show(connection.GetSpace("prod")), "answered: Space prod not found");
 }
 
 }  // namespace

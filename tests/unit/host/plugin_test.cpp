@@ -39,7 +39,17 @@ class FakePlugin : public host::Plugin {
     auto e = cli.ApiEndpoint();
     endpoint = e ? *e : "error: " + e.error().text;
     return 7;
+  }  // Marks the escape character, so that a test sees which texts went through.
+  std::string Shown(std::string_view text) const override {
+    std::string out;
+    for (char c : text) out += c == '\x1b' ? std::string("<ESC>") : std::string(1, c);
+    return out;
   }
+  int RunWithoutHost(const std::vector<std::string>& argv) override {
+    alone.push_back(argv);
+    return 5;
+  }
+  std::vector<std::vector<std::string>> alone;
 };
 
 // A host that answers each method as configured.
@@ -79,22 +89,21 @@ Outcome Start(const std::vector<std::string>& argv, FakePlugin& plugin) {
   return {status, out.str()};
 }
 
-TEST(HostStartTest, WithoutAPortItSaysWhatItIs) {
+// Without a port first the words are the plug-in's: no metadata, no host, nothing printed here.
+TEST(HostStartTest, WithoutAPortThePluginRunsAlone) {
   for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
-           {"/opt/kx"}, {"/opt/kx", "kx"}, {"/opt/kx", "0"}, {"/opt/kx", "65536"}, {"/opt/kx", "-1"},
-           {"/opt/kx", "12a"}, {"/opt/kx", ""}, {"/opt/kx", "1234567"}}) {
-    SCOPED_TRACE(argv[1 % argv.size()]);
+           {}, {"/opt/kx"}, {"/opt/kx", "kx"}, {"/opt/kx", "0"}, {"/opt/kx", "65536"}, {"/opt/kx", "-1"},
+           {"/opt/kx", "12a"}, {"/opt/kx", ""}, {"/opt/kx", "1234567"},
+           {"/opt/kx", "profile", "validate", "-f", "p.yaml"}}) {
+    SCOPED_TRACE(::testing::PrintToString(argv));
     FakePlugin plugin;
     auto r = Start(argv, plugin);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
-              "This binary is a cf plug-in: install it with \"cf install-plugin -f /opt/kx\" and run it as "
-              "\"cf kx\".\n");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(plugin.alone, std::vector<std::vector<std::string>>{argv});
     EXPECT_EQ(plugin.metadata_calls, 0);
+    EXPECT_TRUE(plugin.runs.empty());
   }
-  FakePlugin plugin;
-  EXPECT_EQ(Start({}, plugin).out,
-            "This binary is a cf plug-in: install it with \"cf install-plugin -f <path>\" and run it as \"cf kx\".\n");
 }
 
 TEST(HostStartTest, UnreachableHostAfterFiveTries) {
@@ -121,6 +130,7 @@ TEST(HostStartTest, MetadataExchange) {
       {"accepted", true, "", {0, ""}},
       {"refused", false, "", {1, ""}},
       {"call fails", true, "plugin registry is read-only", {1, "plugin registry is read-only\n"}},
+      {"call fails with a terminal sequence", true, "\x1b]0;TITLE\a", {1, "<ESC>]0;TITLE\a\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "fake_rpc_host.h"
 #include "gob_render.h"
 #include "host/cli_connection.h"
@@ -163,6 +166,41 @@ TEST(RpcClientTest, TricklingHostTimesOut) {
   auto full = patient.Call(m, StringT(), gob::Value::String(""));
   ASSERT_TRUE(full.ok()) << full.error().text;
   EXPECT_EQ(gobtest::Render(*full), "\"x\"");
+}
+
+// The time limit covers all the calls of one client, not each call: a host that answers each
+// call well within the limit still cannot hold a run of six calls longer than the limit.
+TEST(RpcClientTest, OneTimeLimitForAllCalls) {
+  const std::string m = "CliRpcCmd.ApiEndpoint";
+  FakeRpcHost h([&](const Request& r) {
+    return Answer{rpctest::Response(m, r.seq, "", StringT(), gob::Value::String("x")), false,
+                  std::chrono::milliseconds(5)};
+  });
+  // About 70 bytes a byte each 5 ms: some 350 ms a call, six calls more than twice the limit.
+  ASSERT_GT(rpctest::Response(m, 0, "", StringT(), gob::Value::String("x")).size(), 60u);
+  constexpr int kCalls = 6;
+  host::RpcClient client(h.port(), std::chrono::milliseconds(800));
+  std::vector<common::Result<gob::Value>> replies;
+  for (int i = 0; i < kCalls; ++i) replies.push_back(client.Call(m, StringT(), gob::Value::String("")));
+
+  const auto first_failure = std::find_if(replies.begin(), replies.end(), [](const auto& r) { return !r.ok(); });
+  ASSERT_NE(first_failure, replies.end()) << "six trickled calls all passed within one limit";
+  for (auto r = first_failure; r != replies.end(); ++r) {
+    ASSERT_FALSE(r->ok()) << "a call after the limit was spent passed";
+    EXPECT_FALSE(r->error().answered);
+    EXPECT_NE(r->error().text.find(": i/o timeout"), std::string::npos) << r->error().text;
+  }
+  // Once nothing is left, a call fails without connecting.
+  EXPECT_EQ(replies.back().error().text,
+            "cf host call " + m + ": dial tcp 127.0.0.1:" + std::to_string(h.port()) + ": i/o timeout");
+  EXPECT_LT(h.requests().size(), static_cast<size_t>(kCalls));
+
+  // The same host and calls, with a limit that the six together stay within, all pass.
+  host::RpcClient patient(h.port(), std::chrono::seconds(60));
+  for (int i = 0; i < kCalls; ++i) {
+    auto reply = patient.Call(m, StringT(), gob::Value::String(""));
+    ASSERT_TRUE(reply.ok()) << i << ": " << reply.error().text;
+  }
 }
 
 }  // namespace

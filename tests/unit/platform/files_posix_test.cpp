@@ -1,6 +1,6 @@
 // The bounded file reader and the file replacer on a scratch directory: sizes at and past the
-// cap, endless and piped inputs, links, hard links, attributes and directories that may not
-// be written.
+// cap, piped inputs, devices and FIFOs refused, links, hard links, attributes, directories that
+// may not be written, and writes that fail on a full file system or past the file-size limit.
 #include "platform/files.h"
 
 #include "support/work_dir.h"
@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,8 +21,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,9 +115,14 @@ TEST_F(FilesTest, ReadsEveryByteUpToTheCap) {
       {"missing.json", 10, "open missing.json: no such file or directory"},
       {"", 10, "open : no such file or directory"},
       {".", 10, "read .: is a directory"},
-      {"/dev/zero", 3 << 20, "read /dev/zero: the file is larger than 3 MiB"},
-      {"/dev/null", 10, ""},
+      // Devices and FIFOs with a name are refused before anything is read (or waited for).
+      {"/dev/zero", 3 << 20, "open /dev/zero: not a regular file"},
+      {"/dev/null", 10, "open /dev/null: not a regular file"},
+      {"fifo", 10, "open fifo: not a regular file"},
+      {"to-null", 10, "open to-null: not a regular file"},
   };
+  ASSERT_EQ(0, ::mkfifo("fifo", 0600));
+  ASSERT_EQ(0, ::symlink("/dev/null", "to-null"));
   for (const Case& c : cases) {
     Result<std::string> read = ReadFile(c.path, c.cap);
     EXPECT_EQ(c.result, read ? *read : read.error().text) << c.path << " cap " << c.cap;
@@ -131,23 +140,26 @@ TEST_F(FilesTest, LargeRegularFileIsRefusedBeforeReading) {
   EXPECT_EQ("read huge: the file is larger than 1 GiB", read.error().text);
 }
 
-// A pipe has no size: it is read in chunks, and the memory taken never passes the cap.
+// A pipe handed over by name (/dev/stdin, /dev/fd/N, a shell's <(...)) has no size: it is read
+// in chunks, and the memory taken never passes the cap.
 TEST_F(FilesTest, PipeIsReadInChunksWithinTheCap) {
-  ASSERT_EQ(0, ::mkfifo("fifo", 0600));
   const size_t cap = 3 * 65536 + 100;
   for (const size_t sent : {cap, cap + 1}) {
-    std::thread writer([sent] {
-      const int fd = ::open("fifo", O_WRONLY);
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    std::thread writer([sent, fd = ends[1]] {
       const std::string bytes(sent, 'p');
-      for (size_t done = 0; fd >= 0 && done < bytes.size();) {
+      for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) break;  // the reader gave up
         done += static_cast<size_t>(n);
       }
-      if (fd >= 0) ::close(fd);
+      ::close(fd);
     });
     ::signal(SIGPIPE, SIG_IGN);
-    Result<std::string> read = ReadFile("fifo", cap);
+    const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+    Result<std::string> read = ReadFile(name, cap);
+    ::close(ends[0]);
     writer.join();
     if (sent == cap) {
       ASSERT_TRUE(read) << read.error().text;
@@ -156,7 +168,7 @@ TEST_F(FilesTest, PipeIsReadInChunksWithinTheCap) {
       EXPECT_LE(read->capacity(), cap + 32);
     } else {
       ASSERT_FALSE(read);
-      EXPECT_EQ("read fifo: the file is larger than 196708 bytes", read.error().text);
+      EXPECT_EQ("read " + name + ": the file is larger than 196708 bytes", read.error().text);
     }
   }
 }
@@ -244,14 +256,70 @@ TEST_F(FilesTest, HardLinkedFileIsOverwrittenInPlace) {
   EXPECT_EQ((std::set<std::string>{"out.json", "other-name.json"}), Names());
 }
 
-TEST_F(FilesTest, FileWithExtendedAttributesKeepsThem) {
-  Put("out.json", "old content that is longer");
-  if (::setxattr("out.json", "user.origin", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
-  EXPECT_EQ("", Error(ReplaceFile("out.json", "in.yaml", Text("new"))));
-  EXPECT_EQ("new", Get("out.json"));
-  char value[16] = {};
-  EXPECT_EQ(4, ::getxattr("out.json", "user.origin", value, sizeof value));
-  EXPECT_EQ("kept", std::string(value));
+// Attributes alone need no rewrite in place: the new file is written beside and takes them,
+// ACLs (system.posix_acl_access) among them, before it is moved into place.
+TEST_F(FilesTest, FileWithExtendedAttributesIsReplacedKeepingThem) {
+  // An ACL granting user 1 read and write: owner rw, user 1 rw, group r, mask rw, others r.
+  const std::string acl("\x02\0\0\0"
+                        "\x01\0\x06\0\xff\xff\xff\xff"
+                        "\x02\0\x06\0\x01\0\0\0"
+                        "\x04\0\x04\0\xff\xff\xff\xff"
+                        "\x10\0\x06\0\xff\xff\xff\xff"
+                        "\x20\0\x04\0\xff\xff\xff\xff",
+                        44);
+  struct Case {
+    std::string name, value;
+  } cases[] = {{"user.origin", "kept"}, {"system.posix_acl_access", acl}};
+  for (const Case& c : cases) {
+    Put("out.json", "old content that is longer");
+    if (::setxattr("out.json", c.name.c_str(), c.value.data(), c.value.size(), 0) != 0) {
+      std::cout << "skipped " << c.name << ": not supported here\n";
+      continue;
+    }
+    const ino_t before = Lstat("out.json").st_ino;
+    EXPECT_EQ("", Error(ReplaceFile("out.json", "in.yaml", Text("new")))) << c.name;
+    EXPECT_EQ("new", Get("out.json")) << c.name;
+    EXPECT_NE(before, Lstat("out.json").st_ino) << c.name << ": replaced by a rename";
+    std::string value(64, '\0');
+    const ssize_t n = ::getxattr("out.json", c.name.c_str(), value.data(), value.size());
+    ASSERT_GE(n, 0) << c.name << " lost";
+    value.resize(static_cast<size_t>(n));
+    EXPECT_EQ(c.value, value) << c.name;
+    EXPECT_EQ((std::set<std::string>{"out.json"}), Names()) << c.name;
+    ::unlink("out.json");
+  }
+}
+
+// An attribute that the user may not set (security.*, as an SELinux label) is left to the system
+// on the new file: it does not send the write in place.
+TEST_F(FilesTest, AttributesTheUserMayNotSetDoNotForceARewriteInPlace) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir("open", 0777));
+  ASSERT_EQ(0, ::chmod("open", 0777));
+  Put("open/out.json", "old");
+  ASSERT_EQ(0, ::chown("open/out.json", nobody->pw_uid, nobody->pw_gid));
+  if (::setxattr("open/out.json", "security.kx-test", "label", 5, 0) != 0) {
+    GTEST_SKIP() << "no security attributes here: " << std::strerror(errno);
+  }
+  const ino_t before = Lstat("open/out.json").st_ino;
+  AsNobody([] {
+    EXPECT_EQ("", Error(ReplaceFile("open/out.json", "in.yaml", Text("new"))));
+    return true;
+  });
+  EXPECT_EQ("new", Get("open/out.json"));
+  EXPECT_NE(before, Lstat("open/out.json").st_ino) << "replaced by a rename";
+  EXPECT_EQ((std::set<std::string>{"out.json"}), Names("open"));
+}
+
+// Any name the file system takes can be written: the temporary name beside is short.
+TEST_F(FilesTest, LongestNamesAreWritten) {
+  const std::string name = std::string(250, 'n') + ".json";
+  EXPECT_EQ("", Error(ReplaceFile(name, "in.yaml", Text("first"))));
+  EXPECT_EQ("", Error(ReplaceFile(name, "in.yaml", Text("second"))));
+  EXPECT_EQ("second", Get(name));
+  EXPECT_EQ((std::set<std::string>{name}), Names());
 }
 
 TEST_F(FilesTest, NotAFileToWrite) {
@@ -262,11 +330,13 @@ TEST_F(FilesTest, NotAFileToWrite) {
     std::string name, error;
   } cases[] = {
       {"dir.json", "write dir.json: is a directory"},
-      {"fifo.json", "write fifo.json: no such device or address"},  // no reader: never blocks
+      {"fifo.json", "write fifo.json: not a regular file"},  // never opened: it would wait
+      {"null.json", "write null.json: not a regular file"},
       {"nowhere.json", "write nowhere.json: no such file or directory"},
   };
+  ASSERT_EQ(0, ::symlink("/dev/null", "null.json"));
   for (const Case& c : cases) EXPECT_EQ(c.error, Error(ReplaceFile(c.name, "in.yaml", Text("x"))));
-  EXPECT_EQ((std::set<std::string>{"dir.json", "fifo.json", "nowhere.json"}), Names());
+  EXPECT_EQ((std::set<std::string>{"dir.json", "fifo.json", "null.json", "nowhere.json"}), Names());
   EXPECT_TRUE(Names("dir.json").empty());
 }
 
@@ -298,20 +368,113 @@ TEST_F(FilesTest, PermissionsOfTheFileDecide) {
   EXPECT_EQ((std::set<std::string>{"mine.json"}), Names("open"));
 }
 
-// A write that fails half-way removes its temporary file and leaves the old file as it was.
-TEST_F(FilesTest, FailedWriteLeavesNoTemporaryFile) {
+// Runs `body` in a child process with SIGXFSZ at its default (which ends the process), so that
+// a write past the file-size limit that raises it fails the test instead of ending the suite.
+static void InChild(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    body();
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "failed in the child");
+}
+
+// The three ways to the old file: replaced beside (alone, or carrying an attribute) and
+// rewritten in place (another hard link). However the write fails, the old content stays whole
+// and nothing is left beside it; once it can succeed, the new content is whole.
+enum class Kind { kPlain, kHardLink, kAttribute };
+struct KindCase {
+  Kind kind;
+  const char* name;
+};
+constexpr KindCase kKinds[] = {{Kind::kPlain, "plain"}, {Kind::kHardLink, "hard link"}, {Kind::kAttribute, "attribute"}};
+
+// Puts the old file `dir`/out.json of this kind; false when the file system lacks attributes.
+static bool PutOld(const std::string& dir, Kind kind, const std::string& old) {
+  std::ofstream(dir + "/out.json", std::ios::binary) << old;
+  if (kind == Kind::kHardLink) {
+    EXPECT_EQ(0, ::link((dir + "/out.json").c_str(), (dir + "/other.json").c_str()));
+  }
+  return kind != Kind::kAttribute || ::setxattr((dir + "/out.json").c_str(), "user.origin", "kept", 4, 0) == 0;
+}
+
+// The rewrite in place makes the whole content before it touches the file: running out of
+// memory meanwhile leaves the old content.
+TEST_F(FilesTest, RewriteInPlaceOutOfMemoryKeepsTheOldFile) {
   Put("out.json", "old");
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit {};
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old_limit));
-  rlimit small = old_limit;
-  small.rlim_cur = 10;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-  const Status status = ReplaceFile("out.json", "in.yaml", Text(std::string(100, 'n')));
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &old_limit));
-  EXPECT_EQ("write out.json: file too large", Error(status));
-  EXPECT_EQ("old", Get("out.json"));
-  EXPECT_EQ((std::set<std::string>{"out.json"}), Names());
+  ASSERT_EQ(0, ::link("out.json", "other.json"));
+  const ContentWriter exhausted = [](const PieceWriter& write) {
+    write("{\"half\":");
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ("write out.json: cannot allocate memory", Error(ReplaceFile("out.json", "in.yaml", exhausted)));
+  EXPECT_EQ("old", Get("other.json"));
+  EXPECT_EQ((std::set<std::string>{"out.json", "other.json"}), Names());
+}
+
+TEST_F(FilesTest, WritePastTheFileSizeLimitKeepsTheOldFile) {
+  for (const KindCase& k : kKinds) {
+    ASSERT_EQ(0, ::mkdir(k.name, 0755));
+    const std::string dir = k.name;
+    if (!PutOld(dir, k.kind, "old")) continue;
+    const std::set<std::string> names = Names(dir);
+    InChild([&] {
+      rlimit limit{10, 10};
+      ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+      EXPECT_EQ("write " + dir + "/out.json: file too large",
+                Error(ReplaceFile(dir + "/out.json", "in.yaml", Text(std::string(100, 'n')))))
+          << k.name;
+    });
+    EXPECT_EQ("old", Get(dir + "/out.json")) << k.name;
+    EXPECT_EQ(names, Names(dir)) << k.name;
+  }
+}
+
+TEST_F(FilesTest, WriteOnAFullFileSystemKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  ASSERT_EQ(0, ::mkdir("small", 0755));
+  if (::mount("tmpfs", "small", "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    ~Unmount() { EXPECT_EQ(0, ::umount2("small", MNT_DETACH)); }
+  } unmount;
+  const std::string fresh(64 * 1024, 'n');
+  for (const KindCase& k : kKinds) {
+    const std::string dir = "small/" + std::string(k.name);
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+    if (!PutOld(dir, k.kind, "old")) {
+      std::cout << "skipped " << k.name << ": no user attributes on tmpfs here\n";
+      continue;
+    }
+    const std::set<std::string> names = Names(dir);
+    // Fill what is left.
+    const int fill = ::open("small/filler", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fill, 0);
+    const std::string block(4096, 'f');
+    while (::write(fill, block.data(), block.size()) > 0) {
+    }
+    ::close(fill);
+    EXPECT_EQ("write " + dir + "/out.json: no space left on device",
+              Error(ReplaceFile(dir + "/out.json", "in.yaml", Text(fresh))))
+        << k.name;
+    EXPECT_EQ("old", Get(dir + "/out.json")) << k.name;
+    EXPECT_EQ(names, Names(dir)) << k.name;
+    // With room again, the new content is whole and the other link sees it.
+    ASSERT_EQ(0, ::unlink("small/filler"));
+    EXPECT_EQ("", Error(ReplaceFile(dir + "/out.json", "in.yaml", Text(fresh)))) << k.name;
+    EXPECT_EQ(fresh, Get(dir + "/out.json")) << k.name;
+    if (k.kind == Kind::kHardLink) {
+      EXPECT_EQ(fresh, Get(dir + "/other.json"));
+    }
+    EXPECT_EQ(names, Names(dir)) << k.name;
+    ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The file replacer and reader on Windows: a new file is made whole, an existing one replaced
-// with nothing left beside it, a read-only file and the input are left alone.
+// with nothing left beside it, a read-only file and the input are left alone, a hard-linked one
+// rewritten in place, and reserved device names are neither read nor written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +98,39 @@ TEST_F(ReplaceFileWindows, ReadFileGivesEveryByteAndRefusesPastTheCap) {
   EXPECT_EQ(bytes, *whole);
   EXPECT_FALSE(platform::ReadFile(Path("data"), bytes.size() - 1));
   EXPECT_FALSE(platform::ReadFile(Path("missing"), 10));
+}
+
+TEST_F(ReplaceFileWindows, HardLinkedFileIsRewrittenInPlace) {
+  Put("in.yaml", "input");
+  Put("out.json", "an older and longer text");
+  std::error_code ec;
+  fs::create_hard_link(Path("out.json"), Path("other.json"), ec);
+  if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  EXPECT_EQ("", Error(platform::ReplaceFile(Path("out.json"), Path("in.yaml"), Text("new"))));
+  EXPECT_EQ("new", Get("out.json"));
+  EXPECT_EQ("new", Get("other.json"));
+  EXPECT_EQ("in.yaml other.json out.json ", Names());
+}
+
+// Any name the file system takes can be written: the temporary name beside is short.
+TEST_F(ReplaceFileWindows, LongNamesAreWritten) {
+  const std::string name = std::string(250, 'n') + ".json";
+  EXPECT_EQ("", Error(platform::ReplaceFile(Path(name), Path("in.yaml"), Text("first"))));
+  EXPECT_EQ("", Error(platform::ReplaceFile(Path(name), Path("in.yaml"), Text("second"))));
+  EXPECT_EQ("second", Get(name));
+}
+
+// Opening AUX or COM1 may wait for ever, CON is the console and NUL reads as empty: none is a
+// file, whatever its extension or case, and none is opened.
+TEST_F(ReplaceFileWindows, DeviceNamesAreNotFiles) {
+  Put("in.yaml", "input");
+  for (const std::string name : {"aux.yaml", "COM1.yaml", "CON.yaml", "nul.yaml", "Lpt1.json", "conout$"}) {
+    const common::Result<std::string> read = platform::ReadFile(Path(name), 1000);
+    EXPECT_EQ("open " + Path(name) + ": not a regular file", read ? "read: " + *read : read.error().text);
+    EXPECT_EQ("write " + Path(name) + ": not a regular file",
+              Error(platform::ReplaceFile(Path(name), Path("in.yaml"), Text("x"))));
+  }
+  EXPECT_EQ("in.yaml ", Names());
 }
 
 }  // namespace

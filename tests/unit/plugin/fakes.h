@@ -53,7 +53,7 @@ class FakeCli : public host::CliConnection {
     for (const auto& s : spaces) {
       if (s.Name == name) return s;
     }
-    return common::Error{"Space " + name + " not found"};
+    return common::Error::Answered("Space " + name + " not found");
   }
 };
 

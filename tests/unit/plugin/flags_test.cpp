@@ -130,6 +130,38 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Given tells an option set to its default apart from one not given at all.
+TEST(FlagSetGiven, NamesTheOptionsTheWordsAssigned) {
+  struct GivenCase {
+    std::vector<std::string> words;
+    bool level, l, f;
+  };
+  const GivenCase cases[] = {
+      {{}, false, false, false},
+      {{"--level=0"}, true, false, false},
+      {{"-l", "0"}, false, true, false},
+      {{"-l", "1", "--level", "2"}, true, true, false},
+      {{"1", "-l", "2"}, false, false, false},
+      {{"--", "-l", "2"}, false, false, false},
+      {{"-f", "-l"}, false, false, true},  // "-l" is the file's value
+      {{"-l", "x"}, false, false, false},  // refused values assign nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::ostringstream err;
+    plugin::FlagSet flags("x", err);
+    std::string file;
+    int64_t level = 0;
+    flags.StringVar(file, "f", "a file");
+    flags.IntVar(level, "level", "a level");
+    flags.IntVar(level, "l", "a level");
+    flags.Parse(c.words);
+    EXPECT_EQ(c.level, flags.Given("level"));
+    EXPECT_EQ(c.l, flags.Given("l"));
+    EXPECT_EQ(c.f, flags.Given("f"));
+  }
+}
+
 TEST(FlagSetListing, WithoutOptionsPrintsTheHeadingOnly) {
   std::ostringstream err;
   plugin::FlagSet flags("kx loglevel show", err);

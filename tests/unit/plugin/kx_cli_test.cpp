@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "fakes.h"
 #include "help_texts.h"
 #include "plugin/endpoints.h"
+#include "plugin/version.h"
 #include "support/portable.h"
 
 namespace {
@@ -91,17 +93,20 @@ TEST_F(KxCliTest, ParserStopIsStatusTwoWithNothingPrinted) {
 }
 
 TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
+  using common::Error;
+  const std::string cause = "cf host call CliRpcCmd.X: the host closed the connection before the reply";
   struct Case {
     const char* label;
-    void (*setup)(kxtest::FakeCli&);
+    std::function<void(kxtest::FakeCli&)> setup;
     std::string message;
     Calls calls;
   } cases[] = {
-      {"endpoint call fails", [](kxtest::FakeCli& c) { c.api_endpoint = common::Error{"rpc down"}; },
+      // What the host answered: advice about the login.
+      {"endpoint call answered with an error", [](kxtest::FakeCli& c) { c.api_endpoint = Error::Answered("rpc down"); },
        "Cannot continue. Is your API endpoint set?", {"ApiEndpoint"}},
       {"not logged in", [](kxtest::FakeCli& c) { c.logged_in = false; },
        "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
-      {"login call fails", [](kxtest::FakeCli& c) { c.logged_in = common::Error{"x"}; },
+      {"login question answered with an error", [](kxtest::FakeCli& c) { c.logged_in = Error::Answered("x"); },
        "Not logged in. Use 'cf login' to log in.", {"ApiEndpoint", "IsLoggedIn"}},
       {"empty endpoint then not logged in",
        [](kxtest::FakeCli& c) {
@@ -115,16 +120,26 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
          c.space = host::Space{};
        },
        "No org targeted, use 'cf target -o ORG'", {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
-      {"org call fails", [](kxtest::FakeCli& c) { c.org = common::Error{"boom"}; },
+      {"org call answered with an error", [](kxtest::FakeCli& c) { c.org = Error::Answered("boom"); },
        "No org targeted, use 'cf target -o ORG'", {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
       {"no space", [](kxtest::FakeCli& c) { c.space = host::Space{"", "name-only"}; },
        "No space targeted, use 'cf target -s SPACE'",
        {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
-      {"space call fails", [](kxtest::FakeCli& c) { c.space = common::Error{"boom"}; },
+      {"space call answered with an error", [](kxtest::FakeCli& c) { c.space = Error::Answered("boom"); },
        "No space targeted, use 'cf target -s SPACE'",
        {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
-      {"token call fails", [](kxtest::FakeCli& c) { c.token = common::Error{"token expired"}; },
+      {"token call answered with an error", [](kxtest::FakeCli& c) { c.token = Error::Answered("token expired"); },
        "Err: token expired", kLoginCalls},
+      // The call itself failed: that, with its cause, whichever call it was.
+      {"endpoint call failed", [&](kxtest::FakeCli& c) { c.api_endpoint = Error{cause}; }, "Err: " + cause,
+       {"ApiEndpoint"}},
+      {"login question failed", [&](kxtest::FakeCli& c) { c.logged_in = Error{cause}; }, "Err: " + cause,
+       {"ApiEndpoint", "IsLoggedIn"}},
+      {"org call failed", [&](kxtest::FakeCli& c) { c.org = Error{cause}; }, "Err: " + cause,
+       {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg"}},
+      {"space call failed", [&](kxtest::FakeCli& c) { c.space = Error{cause}; }, "Err: " + cause,
+       {"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg", "GetCurrentSpace"}},
+      {"token call failed", [&](kxtest::FakeCli& c) { c.token = Error{cause}; }, "Err: " + cause, kLoginCalls},
   };
   const std::vector<std::vector<std::string>> command_lines = {
       {"kx"}, {"kx", "help", "setting"}, {"CLI-MESSAGE-UNINSTALL"}, {"kx", "bogus"},
@@ -157,18 +172,29 @@ TEST_F(KxCliTest, CheckLoginFillsTheContext) {
 }
 
 TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
-  // The first org answer only gates; OrgId comes from the second call, untested.
+  // The first org answer only gates; OrgId comes from the second call, untested, unless that
+  // call failed in itself.
   struct TwoOrgs : kxtest::FakeCli {
+    common::Error second{"gone"};
     int n = 0;
     common::Result<host::Org> GetCurrentOrg() override {
       calls.push_back("GetCurrentOrg");
       if (n++ == 0) return host::Org{"first", "o"};
-      return common::Error{"gone"};
+      return second;
     }
-  } cli;
-  EXPECT_EQ(0, cmd_.Run(cli, {"kx"}));
+  };
+  TwoOrgs answered;
+  answered.second = common::Error::Answered("gone");
+  EXPECT_EQ(0, cmd_.Run(answered, {"kx"}));
   EXPECT_EQ("", cmd_.OrgId);
   EXPECT_EQ("space-guid", cmd_.ProjectId);
+
+  out_.str("");
+  TwoOrgs failed;
+  failed.second = common::Error{"cf host call CliRpcCmd.GetCurrentOrg: reading the reply: gob: bad"};
+  EXPECT_EQ(1, cmd_.Run(failed, {"kx"}));
+  EXPECT_EQ("Err: cf host call CliRpcCmd.GetCurrentOrg: reading the reply: gob: bad\n", out_.str());
+  EXPECT_EQ((Calls{"ApiEndpoint", "IsLoggedIn", "GetCurrentOrg", "GetCurrentOrg"}), failed.calls);
 }
 
 TEST_F(KxCliTest, EndpointChoiceAndOverride) {
@@ -214,6 +240,64 @@ TEST_F(KxCliTest, Metadata) {
                 {"-help|-h", "Help usage of this command."}}),
             m.Commands[0].UsageDetails.Options);
   EXPECT_TRUE(cli_.calls.empty());
+}
+
+// Started by hand: validation and the version need no host; everything else says how to
+// install the binary. Nothing reaches the host or the service.
+TEST_F(KxCliTest, WithoutTheHost) {
+  const auto hint = [](const std::string& self) {
+    return "This binary is a cf plug-in: install it with \"cf install-plugin -f " + self +
+           "\" and run it as \"cf kx\".\nWithout cf it checks a profile (\"" + self +
+           " profile validate -f FILE\") and tells its version (\"" + self + " --version\").\n";
+  };
+  const std::string usage =
+      "Usage of kx profile validate:\n"
+      "  -f string\n    \tSpecify the service profile yaml file('PATH/filename').\n"
+      "  -file string\n    \tSpecify the service profile yaml file('PATH/filename').\n";
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{}, 1, hint("<path>"), ""},
+      {{"/opt/kx"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "kx"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "setting", "list"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "profile"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "profile", "list"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "kx", "profile", "validate"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "--version", "x"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "-version"}, 1, hint("/opt/kx"), ""},
+      {{"/opt/kx", "--version"}, 0, "Veltra-Kestrix " KX_VERSION_STRING "\n", ""},
+      {{"/opt/kx", "profile", "validate"}, 1, kFailed + "Error: () is not a valid file name.\n", ""},
+      {{"/opt/kx", "profile", "validate", "p.yaml"}, 1,
+       kFailed + "Error: () is not a valid file name.\n", ""},
+      {{"/opt/kx", "profile", "validate", "-f", "missing.yml"}, 1,
+       kFailed + "open missing.yml: no such file or directory\n", ""},
+      {{"/opt/kx", "profile", "validate", "-x"}, 2, "", "flag provided but not defined: -x\n" + usage},
+      {{"/opt/kx", "profile", "validate", "--help"}, 2, "", usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    std::ostringstream out, err;
+    plugin::Console console(out, err, true);
+    kxtest::FakeSender sender;
+    plugin::KestrixCmd cmd(console, sender);
+    EXPECT_EQ(c.status, cmd.RunWithoutHost(c.argv));
+    EXPECT_EQ(c.out, out.str());
+    EXPECT_EQ(c.err, err.str());
+    EXPECT_TRUE(sender.requests.empty());
+    EXPECT_EQ(nullptr, cmd.cli);
+  }
+  // The program's path is outside text: escaped on a terminal, as it stands through a pipe.
+  for (bool terminal : {false, true}) {
+    std::ostringstream out, err;
+    plugin::Console console(out, err, false, terminal);
+    kxtest::FakeSender sender;
+    plugin::KestrixCmd cmd(console, sender);
+    EXPECT_EQ(1, cmd.RunWithoutHost({"/opt/\x1b]0;x\akx"}));
+    EXPECT_EQ(hint(terminal ? "/opt/\\x1b]0;x\\x07kx" : "/opt/\x1b]0;x\akx"), out.str());
+  }
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
     std::string body;
   };
   const std::vector<Case> cases = {
-      {{"set"}, R"({"level":0})"},
-      {{"set", "2"}, R"({"level":0})"},
+      {{"set", "-l", "0"}, R"({"level":0})"},
+      {{"set", "--level=0", "2"}, R"({"level":0})"},
       {{"set", "-l", "1", "--level", "2"}, R"({"level":2})"},
       {{"set", "--level", "2", "-l", "1"}, R"({"level":1})"},
       {{"set", "--level", "0x2"}, R"({"level":2})"},
@@ -110,6 +110,24 @@ TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
     EXPECT_EQ(s.Url(), request.url);
     EXPECT_EQ(c.body, request.body.value_or("<none>"));
     EXPECT_EQ(SetHeaders(), request.headers);
+  }
+}
+
+// Without -l or --level nothing is sent: a level typed as a word (which stops the options)
+// would otherwise go out as 0 and switch recording off.
+TEST(Loglevel, SetWithoutALevelOptionSendsNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"set"}, {"set", "1"}, {"set", "1", "-l", "2"}, {"set", "--", "-l", "2"}, {"set", "-", "-l", "1"},
+  };
+  for (const auto& words : cases) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    Session s;
+    EXPECT_EQ(1, s.Run(words));
+    EXPECT_EQ(
+        "FAILED\nCommandError: You must provide the log level with -l or --level (0, 1 or 2).\n",
+        s.out.str());
+    EXPECT_EQ("", s.err.str());
+    EXPECT_TRUE(s.sender.requests.empty());
   }
 }
 
@@ -158,7 +176,7 @@ TEST(Loglevel, ShowRefusesAnAnswerWithoutAUsableLevel) {
   const std::vector<std::string> answers = {
       "{}",          R"({"level":"1"})", R"({"level":null})", R"({"level":true})",
       R"({"level":3})", R"({"level":-1})", R"({"level":1e300})", R"({"level":[1]})",
-      "not json",    "[1]",             "",
+      "[1]",         "null",            "",                " \n",
   };
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer);
@@ -169,6 +187,14 @@ TEST(Loglevel, ShowRefusesAnAnswerWithoutAUsableLevel) {
   }
 }
 
+TEST(Loglevel, ShowRefusesAnAnswerThatIsNotJson) {
+  Session s;
+  s.sender.answers.push_back(plugin::HttpResponse{200, "<html>\n<body>Sign in</body>"});
+  EXPECT_EQ(1, s.Run({"show"}));
+  EXPECT_EQ("FAILED\nFailed: the service's answer is not JSON: \"<html>\\n<body>Sign in</body>\"\n",
+            s.out.str());
+}
+
 TEST(Loglevel, ServiceAndClientFailures) {
   struct Case {
     std::vector<std::string> words;
@@ -177,11 +203,11 @@ TEST(Loglevel, ServiceAndClientFailures) {
   };
   const std::vector<Case> cases = {
       {{"set", "-l", "1"}, plugin::HttpResponse{500, "boom"}, "FAILED\nFailed: boom\n"},
-      {{"set"}, plugin::HttpResponse{201, R"({"level":0})"}, "FAILED\nFailed: {\"level\":0}\n"},
-      {{"set"}, plugin::HttpResponse{404, ""}, "FAILED\nFailed: \n"},
+      {{"set", "-l", "0"}, plugin::HttpResponse{201, R"({"level":0})"}, "FAILED\nFailed: {\"level\":0}\n"},
+      {{"set", "--level=2"}, plugin::HttpResponse{404, ""}, "FAILED\nFailed: \n"},
       {{"show"}, plugin::HttpResponse{403, "denied"}, "FAILED\nFailed: denied\n"},
       {{"show"}, plugin::HttpResponse{204, ""}, "FAILED\nFailed: \n"},
-      {{"set"}, common::Error{"connection refused"}, "FAILED\nconnection refused\n"},
+      {{"set", "-l=1"}, common::Error{"connection refused"}, "FAILED\nconnection refused\n"},
       {{"show"}, common::Error{"stopped after 10 redirects"}, "FAILED\nstopped after 10 redirects\n"},
   };
   for (const auto& c : cases) {
@@ -195,7 +221,7 @@ TEST(Loglevel, ServiceAndClientFailures) {
 }
 
 TEST(Loglevel, TheSpaceGuidIsOnePathSegment) {
-  for (const auto& words : {std::vector<std::string>{"set"}, std::vector<std::string>{"show"}}) {
+  for (const auto& words : {std::vector<std::string>{"set", "-l", "1"}, std::vector<std::string>{"show"}}) {
     Session s;
     s.cli.space = host::Space{"a b/../c?d", "space-name"};
     s.sender.answers.push_back(plugin::HttpResponse{200, R"({"level":1})"});

@@ -342,11 +342,37 @@ TEST_F(ProfileUtcTest, ListPrintsOneRowPerEntryInOrder) {
 TEST_F(ProfileUtcTest, ListWithoutEntriesPrintsAnEmptyTable) {
   const std::vector<std::string> bodies = {
       "{\"data\":[]}", "{}", "{\"data\":null}", "{\"data\":{\"id\":\"x\"}}", "{\"data\":\"x\"}",
-      "{\"Data\":[{\"id\":\"x\"}]}", "[{\"data\":[{\"id\":\"x\"}]}]", "", "null", "<html>oops</html>",
-      "{\"data\":[{\"id\":\"x\"}"};
+      "{\"Data\":[{\"id\":\"x\"}]}", "", " \n"};
   for (const auto& body : bodies) {
     ASSERT_EQ(std::nullopt, Answered(200, body, {"list"})) << body;
     EXPECT_EQ(kEmptyList, out.str()) << body;
+  }
+}
+
+// list and show read a JSON object: any other 200 answer but a blank one is a failure.
+TEST_F(ProfileUtcTest, ListAndShowFailOnAnAnswerThatIsNoJsonObject) {
+  const std::string not_json = "Failed: the service's answer is not JSON: ";
+  const std::string not_object = "Failed: the service's answer is not a JSON object: ";
+  struct Case {
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"<html>oops</html>", not_json + "\"<html>oops</html>\""},
+      {"{\"data\":[{\"id\":\"x\"}", not_json + "\"{\\\"data\\\":[{\\\"id\\\":\\\"x\\\"}\""},
+      {"[{\"data\":[]}]", not_object + "\"[{\\\"data\\\":[]}]\""},
+      {"\"text\"", not_object + "\"\\\"text\\\"\""},
+      {"null", not_object + "\"null\""},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"list"},
+                                                  std::vector<std::string>{"show", "x"}}) {
+      SCOPED_TRACE(c.body + " " + words[0]);
+      out.str("");
+      common::Status status = Answered(200, c.body, words);
+      ASSERT_TRUE(status.has_value());
+      EXPECT_EQ(c.error, status->text);
+      EXPECT_EQ("", out.str());
+    }
   }
 }
 
@@ -405,9 +431,6 @@ TEST_F(ProfileUtcTest, ShowOfOddAnswers) {
     std::string printed;
   } cases[] = {
       {"", kEmptyShow},
-      {"[{\"id\":\"x\"}]", kEmptyShow},
-      {"\"text\"", kEmptyShow},
-      {"not json", kEmptyShow},
       {"{\"id\":null,\"name\":null,\"created_at\":null}", kEmptyShow},
       {"{\"id\":\"7\",\"request_host\":\"h\",\"upstream_url\":\"u\",\"created_at\":0}",
        "+--------------+-------------------------------+\n"

@@ -61,7 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"leading zero", "[01]", "\n"},
         Case{"byte order mark", "\xEF\xBB\xBF{}", "\n"},
         Case{"NUL after value", std::string("{}\0", 3), "\n"},
-        Case{"unterminated string", "\"abc", "\n"}),
+        Case{"unterminated string", "\"abc", "\n"},
+        // JSON sets no bound on numbers; the library refuses those beyond a double.
+        Case{"numbers beyond a double", "[1e400,-1E+999," + std::string(400, '9') + "]",
+             "[\n  1e400,\n  -1E+999,\n  " + std::string(400, '9') + "\n]\n"},
+        Case{"huge number beside a string that looks like one", R"({"1e400\"":1e400})",
+             "{\n  \"1e400\\\"\": 1e400\n}\n"},
+        Case{"huge number then trailing garbage", "[1e400] x", "\n"},
+        Case{"huge number with a bad tail", "[1e400e]", "\n"},
+        Case{"huge number beside a bad one", "[1e400,01]", "\n"},
+        Case{"huge number beside a bare fraction", "[1e400,.5]", "\n"},
+        Case{"huge number beside a cut exponent", "[1e400,1e]", "\n"},
+        Case{"huge number beside a plus sign", "[1e400,+1]", "\n"},
+        Case{"huge number beside a lone minus", "[1e400,-]", "\n"},
+        Case{"huge number beside a bare point", "[1e400,1.]", "\n"}),
     [](const ::testing::TestParamInfo<Case>& param) {
       std::string name;
       for (char ch : std::string(param.param.label)) name += std::isalnum(ch) ? ch : '_';

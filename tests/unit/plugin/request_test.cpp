@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "fakes.h"
 #include "plugin/kx_cli.h"
+#include "plugin/quote.h"
 
 namespace {
 
@@ -15,6 +17,70 @@ TEST(AnswerFailure, CarriesTheWholeBody) {
   EXPECT_EQ("Failed: {\"error\":\"x\"}\n", plugin::AnswerFailure({500, "{\"error\":\"x\"}\n"}).text);
   EXPECT_EQ("Failed: ", plugin::AnswerFailure({201, ""}).text);
   EXPECT_FALSE(plugin::AnswerFailure({500, ""}).usage);
+}
+
+// The one rule for 200 answers: blank is nothing to show, JSON (or a JSON object where one
+// is read) is read, anything else is a failure quoting the body's start.
+TEST(UnreadableAnswer, BlankOrJsonPassesEverythingElseFails) {
+  using plugin::AnswerKind;
+  const std::string not_json = "Failed: the service's answer is not JSON: ";
+  const std::string not_object = "Failed: the service's answer is not a JSON object: ";
+  const std::string page = "<!DOCTYPE html>\n<html><head><title>Sign in</title></head>" +
+                           std::string(300, 'x') + "</html>";
+  // 199 bytes, then a two-byte character across the 200-byte mark.
+  const std::string accented = std::string(199, 'a') + "\xC3\xA9" + std::string(50, 'b');
+  struct Case {
+    std::string body;
+    AnswerKind kind;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"", AnswerKind::kJson, std::nullopt},
+      {" \r\n\t", AnswerKind::kJsonObject, std::nullopt},
+      {"{}", AnswerKind::kJsonObject, std::nullopt},
+      {"\n {\"a\":[1]} \n", AnswerKind::kJsonObject, std::nullopt},
+      {"{\"name\":\"caf\xE9\"}", AnswerKind::kJsonObject, std::nullopt},  // read leniently
+      {"[1]", AnswerKind::kJson, std::nullopt},
+      {"{\"created_at\":1e400}", AnswerKind::kJsonObject, std::nullopt},  // JSON, if no double
+      {"null", AnswerKind::kJson, std::nullopt},
+      {"\"text\"", AnswerKind::kJson, std::nullopt},
+      {"[1]", AnswerKind::kJsonObject, not_object + "\"[1]\""},
+      {" null", AnswerKind::kJsonObject, not_object + "\" null\""},
+      {"7", AnswerKind::kJsonObject, not_object + "\"7\""},
+      {"<html>oops</html>", AnswerKind::kJson, not_json + "\"<html>oops</html>\""},
+      {"<html>oops</html>", AnswerKind::kJsonObject, not_json + "\"<html>oops</html>\""},
+      {"{\"a\":1", AnswerKind::kJsonObject, not_json + "\"{\\\"a\\\":1\""},
+      {"{} {}", AnswerKind::kJson, not_json + "\"{} {}\""},
+      {"\xEF\xBB\xBF{}", AnswerKind::kJsonObject, not_json + "\"\\ufeff{}\""},
+      {std::string("\0{}", 3), AnswerKind::kJson, not_json + "\"\\x00{}\""},
+      {"gone\r\x1b[2J\n", AnswerKind::kJson, not_json + "\"gone\\r\\x1b[2J\\n\""},
+      {page, AnswerKind::kJson,
+       "Failed: the service's answer is not JSON; it begins " + plugin::Quote(page.substr(0, 200))},
+      {accented, AnswerKind::kJson,
+       "Failed: the service's answer is not JSON; it begins \"" + std::string(199, 'a') + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plugin::Quote(c.body));
+    common::Status status = plugin::UnreadableAnswer(c.body, c.kind);
+    EXPECT_EQ(c.failure, status ? std::optional(status->text) : std::nullopt);
+    EXPECT_FALSE(status && status->usage);
+    // Reading an answer follows the same rule.
+    common::Result<jsons::JsonObj> read = plugin::ReadAnswer(c.body, c.kind);
+    EXPECT_EQ(c.failure, read ? std::nullopt : std::optional(read.error().text));
+  }
+}
+
+TEST(ReadAnswer, AnObjectIsReadAndOtherReadableAnswersAreEmpty) {
+  using plugin::AnswerKind;
+  common::Result<jsons::JsonObj> read = plugin::ReadAnswer(" {\"level\":2}\n", AnswerKind::kJson);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ("{\"level\":2}", read->Dump());
+  for (const std::string body : {"", "\n", "[1]", "null", "3"}) {
+    SCOPED_TRACE(body);
+    read = plugin::ReadAnswer(body, AnswerKind::kJson);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->IsEmpty());
+    EXPECT_FALSE(read->IsAbsent());
+  }
 }
 
 class DoRequestTest : public ::testing::Test {

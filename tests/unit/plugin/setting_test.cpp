@@ -158,12 +158,37 @@ TEST_F(SettingTest, DeleteShowAndListRequests) {
   EXPECT_EQ("[]\n", out_.str());
   ExpectOneRequest("GET", "https://svc.test/v2/setting", std::nullopt);
 
-  for (const char* body : {"", "<html>"}) {
+  for (const char* body : {"", " \r\n\t"}) {  // blank: nothing to show
     sender_.requests.clear();
     out_.str("");
     sender_.answers.push_back(plugin::HttpResponse{200, body});
     EXPECT_EQ(0, Run({"list"}));
     EXPECT_EQ("\n", out_.str());
+  }
+}
+
+// A 200 answer that is not JSON, such as a proxy's login page, is no setting to show.
+TEST_F(SettingTest, ShowAndListFailOnAnAnswerThatIsNotJson) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string body;
+    std::string out;
+  } cases[] = {
+      {{"list"}, "<html>Sign in</html>",
+       kFailed + "Failed: the service's answer is not JSON: \"<html>Sign in</html>\"\n"},
+      {{"show", "space-guid"}, "502 Bad Gateway\r\n",
+       kFailed + "Failed: the service's answer is not JSON: \"502 Bad Gateway\\r\\n\"\n"},
+      {{"list"}, "{\"a\":1} trailing", kFailed + "Failed: the service's answer is not JSON: "
+                                              "\"{\\\"a\\\":1} trailing\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    sender_.requests.clear();
+    out_.str("");
+    sender_.answers.push_back(plugin::HttpResponse{200, c.body});
+    EXPECT_EQ(1, Run(c.args));
+    EXPECT_EQ(c.out, out_.str());
+    EXPECT_EQ(1u, sender_.requests.size());
   }
 }
 

@@ -218,19 +218,24 @@ TEST(Table, TerminalSafeCells) {
   Table table = NewTable({"A", "B"});
   table.AddRow({{"A", "\x1b]0;title\x07"}, {"B", "ok\r"}});
   table.AddRow({{"A", "tab\there"}, {"B", "c1 \xC2\x9B" "2J del\x7F"}});
+  // A line break in a cell would print a row of the service's making.
+  table.AddRow({{"A", "p1\n| b2 | admin"}, {"B", "rlo \xE2\x80\xAE" "cba"}});
   std::ostringstream shown;
   ASSERT_EQ(std::nullopt, table.Print(shown, true));
   EXPECT_EQ(
-      "+------------------+---------------------+\n"
-      "| A                | B                   |\n"
-      "+------------------+---------------------+\n"
-      "| \\x1b]0;title\\x07 | ok\\x0d              |\n"
-      "| tab\there         | c1 \\u009b2J del\\x7f |\n"
-      "+------------------+---------------------+\n",
+      "+--------------------+---------------------+\n"
+      "| A                  | B                   |\n"
+      "+--------------------+---------------------+\n"
+      "| \\x1b]0;title\\x07   | ok\\x0d              |\n"
+      "| tab\\x09here        | c1 \\u009b2J del\\x7f |\n"
+      "| p1\\x0a| b2 | admin | rlo \\u202ecba       |\n"
+      "+--------------------+---------------------+\n",
       shown.str());
   std::ostringstream raw;
   ASSERT_EQ(std::nullopt, table.Print(raw));
-  EXPECT_NE(std::string::npos, raw.str().find("| \x1b]0;title\x07 | ok\r"));
+  EXPECT_NE(std::string::npos, raw.str().find("| \x1b]0;title\x07 "));
+  EXPECT_NE(std::string::npos, raw.str().find("| ok\r "));
+  EXPECT_NE(std::string::npos, raw.str().find("| p1\n| b2 | admin | rlo \xE2\x80\xAE" "cba"));
 }
 
 }  // namespace
