@@ -5,6 +5,7 @@ package e2e
 import (
 	"debug/elf"
 	"fmt"
+	"os"
 	"strings"
 	"testing"
 )
@@ -170,6 +171,9 @@ func TestListUnderAMemoryLimitIsWholeOrAFailure(t *testing.T) {
 	SkipOnWindows(t, "ulimit -v is a POSIX shell's")
 	if underAddressSanitizer(t) {
 		t.Skip("the binary is built with AddressSanitizer, which cannot run under ulimit -v (runs on the release binary: scripts/test-release)")
+	}
+	if os.Getenv("KX_EMULATOR") != "" {
+		t.Skip("under an emulator (KX_EMULATOR) ulimit -v bounds the emulator's own address space, which it reserves for the guest at start, not kx's memory (runs natively: scripts/test-release)")
 	}
 	var body strings.Builder
 	body.WriteString(`{"data":[`)
