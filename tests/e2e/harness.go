@@ -249,6 +249,19 @@ func (r *Runner) WriteFile(name string, data []byte) string {
 	return name
 }
 
+// ShellKx prepares the runner to run a shell of this machine (set Binary to it) that starts
+// kx itself: it returns the words that start kx there, the emulator first when there is one,
+// and clears the runner's own emulator, which the native shell does not need.
+func (r *Runner) ShellKx() []string {
+	r.t.Helper()
+	if r.Emulator == "" {
+		return []string{Binary(r.t)}
+	}
+	command := []string{r.Emulator, Binary(r.t)}
+	r.Emulator = ""
+	return command
+}
+
 // Probe runs the host-call probe: kx_hostprobe PORT call [arg], against r.Host.
 func (r *Runner) Probe(call string, arg ...string) Result {
 	r.t.Helper()

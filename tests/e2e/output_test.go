@@ -14,13 +14,7 @@ func (g *Rig) KxRedirected(shell string, words ...string) Result {
 	g.Host.barrier()
 	r := *g.Runner
 	r.Binary = "/bin/bash"
-	// bash is this machine's own; an emulator runs only kx, inside the command.
-	command := []string{Binary(r.t)}
-	if r.Emulator != "" {
-		command = []string{r.Emulator, Binary(r.t)}
-		r.Emulator = ""
-	}
-	args := append([]string{"-c", shell, "kx-shell"}, command...)
+	args := append([]string{"-c", shell, "kx-shell"}, r.ShellKx()...)
 	args = append(append(args, g.Host.PortArg(), "kx"), words...)
 	return r.Exec(args...)
 }
