@@ -196,7 +196,10 @@ func TestListUnderAMemoryLimitIsWholeOrAFailure(t *testing.T) {
 	runner.Binary = "/bin/sh"
 	outOfMemory := 0
 	for kb := 4000; kb <= 120000; kb += 4000 {
-		res := runner.Exec("-c", fmt.Sprintf(`ulimit -v %d && exec "$0" "$@"`, kb), kx, g.Host.PortArg(), "kx", "profile", "list")
+		// Not exec'd: under the smallest limits the static binary dies by SIGSEGV while it is
+		// being loaded, which the shell then reports as a status rather than the runner as a
+		// crash of the test.
+		res := runner.Exec("-c", fmt.Sprintf(`ulimit -v %d && "$0" "$@"`, kb), kx, g.Host.PortArg(), "kx", "profile", "list")
 		t.Logf("ulimit -v %d: status %d, %d lines, first %.40q", kb, res.Status, strings.Count(res.Stdout, "\n"), res.Stdout)
 		switch {
 		case res.Status == 0:
