@@ -1,7 +1,17 @@
 #include "platform/attributes_posix.h"
 
 #include <sys/types.h>
+#if __has_include(<sys/xattr.h>)
 #include <sys/xattr.h>
+#elif defined(__APPLE__)
+// The macOS release is built with Zig, whose macOS headers leave out <sys/xattr.h> (it is in
+// Apple's SDK); libSystem has the calls, declared here as that header does.
+extern "C" {
+ssize_t flistxattr(int fd, char* namebuff, size_t size, int options);
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size, u_int32_t position, int options);
+int fsetxattr(int fd, const char* name, const void* value, size_t size, u_int32_t position, int options);
+}
+#endif
 
 #include <cerrno>
 #include <string>

@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "plugin/version.h"
+
 namespace plugin {
 
-inline constexpr std::string_view kPluginName = "Veltra-Kestrix";
+inline constexpr std::string_view kPluginName = KX_PLUGIN_NAME;
 inline constexpr std::string_view kCommandHelpText =
     "Veltra Kestrix plug-in. To obtain more information use --help.";
 

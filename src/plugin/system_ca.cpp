@@ -1,6 +1,5 @@
 #include "plugin/system_ca.h"
 
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -10,20 +9,6 @@ namespace plugin {
 using common::Error;
 using common::Result;
 namespace {
-
-// In order of preference; the first that exists wins.
-constexpr std::array kBundles = {
-    "/etc/ssl/certs/ca-certificates.crt",                 // Debian, Ubuntu, Arch, Alpine
-    "/etc/pki/tls/certs/ca-bundle.crt",                   // Fedora, RHEL, CentOS
-    "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",  // Fedora, RHEL (the extracted form)
-    "/etc/ssl/ca-bundle.pem",                             // openSUSE, SLES
-    "/etc/ssl/cert.pem",                                  // Alpine, the BSDs
-};
-constexpr std::array kHashedDirs = {
-    "/etc/ssl/certs",                  // Debian, Ubuntu, Alpine
-    "/etc/pki/tls/certs",              // older RHEL
-    "/var/lib/ca-certificates/openssl",  // openSUSE
-};
 
 bool NonEmptyFile(const std::string& path) {
   std::error_code error;
@@ -51,11 +36,11 @@ bool HashedDir(const std::string& path) {
 
 }  // namespace
 
-Result<CaLocation> FindSystemCa(const std::string& root) {
-  for (const char* bundle : kBundles) {
+Result<CaLocation> FindSystemCa(const std::string& root, const platform::CaPlaces& places) {
+  for (const char* bundle : places.bundles) {
     if (std::string path = root + bundle; NonEmptyFile(path)) return CaLocation{path, ""};
   }
-  for (const char* dir : kHashedDirs) {
+  for (const char* dir : places.hashed_dirs) {
     if (std::string path = root + dir; HashedDir(path)) return CaLocation{"", path};
   }
   return Error{

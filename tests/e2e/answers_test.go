@@ -5,6 +5,7 @@ package e2e
 import (
 	"debug/elf"
 	"fmt"
+	"os"
 	"strings"
 	"testing"
 )
@@ -173,6 +174,9 @@ func TestListUnderAMemoryLimitIsWholeOrAFailure(t *testing.T) {
 	if underAddressSanitizer(t) {
 		t.Skip("the binary is built with AddressSanitizer, which cannot run under ulimit -v (runs on the release binary: scripts/test-release)")
 	}
+	if os.Getenv("KX_EMULATOR") != "" {
+		t.Skip("under an emulator (KX_EMULATOR) ulimit -v bounds the emulator's own address space, which it reserves for the guest at start, not kx's memory (runs natively: scripts/test-release)")
+	}
 	var body strings.Builder
 	body.WriteString(`{"data":[`)
 	for i := 0; i < 20000; i++ {
@@ -194,7 +198,10 @@ func TestListUnderAMemoryLimitIsWholeOrAFailure(t *testing.T) {
 	runner.Binary = "/bin/sh"
 	outOfMemory := 0
 	for kb := 4000; kb <= 120000; kb += 4000 {
-		res := runner.Exec("-c", fmt.Sprintf(`ulimit -v %d && exec "$0" "$@"`, kb), kx, g.Host.PortArg(), "kx", "profile", "list")
+		// Not exec'd: under the smallest limits the static binary dies by SIGSEGV while it is
+		// being loaded, which the shell then reports as a status rather than the runner as a
+		// crash of the test.
+		res := runner.Exec("-c", fmt.Sprintf(`ulimit -v %d && "$0" "$@"`, kb), kx, g.Host.PortArg(), "kx", "profile", "list")
 		t.Logf("ulimit -v %d: status %d, %d lines, first %.40q", kb, res.Status, strings.Count(res.Stdout, "\n"), res.Stdout)
 		switch {
 		case res.Status == 0:

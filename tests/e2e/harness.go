@@ -109,6 +109,10 @@ type Runner struct {
 	// Chroot, when set, runs the binary with this directory as its root (as root only);
 	// Binary and Dir are then paths inside it.
 	Chroot string
+	// Emulator, when set, is the program that runs the binary (Emulator BINARY ARGS...): a
+	// user-mode emulator such as qemu-aarch64-static for a binary of another architecture.
+	// NewRunner takes it from KX_EMULATOR; under Chroot it too is a path inside the root.
+	Emulator string
 
 	t *testing.T
 }
@@ -129,7 +133,7 @@ func NewRunner(t *testing.T, h *Host, s *Service) *Runner {
 		env["SSL_CERT_FILE"] = s.CAFile
 		env["KX_SERVICE_URL"] = s.URL
 	}
-	return &Runner{Host: h, Env: env, Dir: t.TempDir(), Timeout: DefaultTimeout, t: t}
+	return &Runner{Host: h, Env: env, Dir: t.TempDir(), Timeout: DefaultTimeout, Emulator: os.Getenv("KX_EMULATOR"), t: t}
 }
 
 // Kx runs PORT kx words...: a command as the user typed cf kx words...
@@ -164,6 +168,9 @@ func (r *Runner) Exec(args ...string) Result {
 		r.t.Skip("Windows: a chroot")
 	}
 	cmd := exec.Command(r.Binary, args...)
+	if r.Emulator != "" {
+		cmd = exec.Command(r.Emulator, append([]string{r.Binary}, args...)...)
+	}
 	cmd.Dir = r.Dir
 	cmd.Env = r.environ()
 	cmd.Stdin = strings.NewReader(r.Stdin)
@@ -243,6 +250,19 @@ func (r *Runner) WriteFile(name string, data []byte) string {
 		r.t.Fatalf("runner: %v", err)
 	}
 	return name
+}
+
+// ShellKx prepares the runner to run a shell of this machine (set Binary to it) that starts
+// kx itself: it returns the words that start kx there, the emulator first when there is one,
+// and clears the runner's own emulator, which the native shell does not need.
+func (r *Runner) ShellKx() []string {
+	r.t.Helper()
+	if r.Emulator == "" {
+		return []string{Binary(r.t)}
+	}
+	command := []string{r.Emulator, Binary(r.t)}
+	r.Emulator = ""
+	return command
 }
 
 // Probe runs the host-call probe: kx_hostprobe PORT call [arg], against r.Host.

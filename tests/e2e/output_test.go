@@ -14,7 +14,8 @@ func (g *Rig) KxRedirected(shell string, words ...string) Result {
 	g.Host.barrier()
 	r := *g.Runner
 	r.Binary = "/bin/bash"
-	args := append([]string{"-c", shell, "kx-shell", Binary(r.t), g.Host.PortArg(), "kx"}, words...)
+	args := append([]string{"-c", shell, "kx-shell"}, r.ShellKx()...)
+	args = append(append(args, g.Host.PortArg(), "kx"), words...)
 	return r.Exec(args...)
 }
 

@@ -134,7 +134,11 @@ func signalDuringWrite(t *testing.T, sig syscall.Signal, n int, kind oldJSON, di
 	if direct {
 		args = args[2:]
 	}
-	cmd := exec.Command(Binary(t), args...)
+	args = append([]string{Binary(t)}, args...)
+	if g.Runner.Emulator != "" {
+		args = append([]string{g.Runner.Emulator}, args...)
+	}
+	cmd := exec.Command(args[0], args[1:]...)
 	cmd.Dir = g.Runner.Dir
 	cmd.Env = g.Runner.environ()
 	if err := cmd.Start(); err != nil {

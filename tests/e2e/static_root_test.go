@@ -9,6 +9,7 @@ import (
 	"io"
 	"os"
 	"path/filepath"
+	"runtime"
 	"strings"
 	"testing"
 )
@@ -22,6 +23,9 @@ const (
 // chroot; otherwise the test is skipped with the reason.
 func staticBinary(t *testing.T) string {
 	t.Helper()
+	if runtime.GOOS != "linux" {
+		t.Skip("the minimal-root tests run a static Linux binary")
+	}
 	if os.Geteuid() != 0 {
 		t.Skip("the minimal-root tests need root (chroot)")
 	}
@@ -88,6 +92,11 @@ func minimalRoot(t *testing.T, binary, caPath string) (*Rig, string) {
 		copyFile(t, g.Service.CAFile, filepath.Join(root, caPath), 0o644)
 	}
 	r := g.Runner
+	if r.Emulator != "" {
+		// A static emulator (qemu-aarch64-static) runs inside the root as the binary does.
+		copyFile(t, r.Emulator, filepath.Join(root, "emulator"), 0o755)
+		r.Emulator = "/emulator"
+	}
 	r.Binary = "/kx"
 	r.Chroot = root
 	r.Dir = "/"

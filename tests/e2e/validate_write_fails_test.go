@@ -80,10 +80,10 @@ func TestValidatePastTheFileSizeLimitKeepsTheOldJSON(t *testing.T) {
 				t.Skip("no user attributes on this file system")
 			}
 			g.Host.barrier()
-			kx := Binary(t)
+			args := append([]string{"-c", `ulimit -f 64 && exec "$0" "$@"`}, g.Runner.ShellKx()...)
 			g.Runner.Binary = "/bin/sh"
 			// 64 blocks: 32 KiB (or 64 KiB where a block is 1 KiB), far below the JSON's size.
-			g.Runner.Exec("-c", `ulimit -f 64 && exec "$0" "$@"`, kx, g.Host.PortArg(), "kx", "profile", "validate", "-f", "profile.yaml").
+			g.Runner.Exec(append(args, g.Host.PortArg(), "kx", "profile", "validate", "-f", "profile.yaml")...).
 				Expect(t, Lines("OK", "FAILED", "write profile.json: file too large"), "", 1)
 			if !expectOldOrWholeJSON(t, g.Runner.Dir, kind) {
 				t.Errorf("profile.json was changed")

@@ -55,9 +55,12 @@ TEST_F(CurlSenderTest, UnusableUrlsFailBeforeConnecting) {
     ASSERT_FALSE(answer.ok()) << c.url;
     EXPECT_EQ(c.error, answer.error().text) << c.url;
   }
+  // Refused before connecting, in libcurl's words: a libcurl with FTP built in (Debian's) names
+  // the scheme it may not use; the release's, built without FTP, does not know the scheme.
   auto ftp = Get("ftp://127.0.0.1/x");
   ASSERT_FALSE(ftp.ok());
-  EXPECT_NE(std::string::npos, ftp.error().text.find("ftp")) << ftp.error().text;
+  const std::string& text = ftp.error().text;
+  EXPECT_TRUE(text.find("ftp") != std::string::npos || text == "invalid URL: Unsupported URL scheme") << text;
 }
 
 TEST_F(CurlSenderTest, ConnectionFailureIsOneLineOfTheClientsText) {

@@ -1,4 +1,5 @@
-// Finding the system's CA certificates under a fake root laid out as each distribution does.
+// Finding the system's CA certificates under a fake root laid out as each distribution, and
+// macOS, does.
 #include "plugin/system_ca.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST_F(SystemCaTest, EachDistributionsBundleIsFound) {
     SCOPED_TRACE(bundle);
     fs::remove_all(root_ / "etc");
     Put(bundle);
-    common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
+    common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
     ASSERT_TRUE(ca) << ca.error().text;
     EXPECT_EQ(ca->file, Root() + bundle);
     EXPECT_EQ(ca->dir, "");
@@ -49,7 +50,7 @@ TEST_F(SystemCaTest, TheFirstInOrderWins) {
   Put("/etc/ssl/cert.pem");
   Put("/etc/pki/tls/certs/ca-bundle.crt");
   Put("/etc/ssl/certs/5ed36f99.0");
-  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
   ASSERT_TRUE(ca);
   EXPECT_EQ(ca->file, Root() + "/etc/pki/tls/certs/ca-bundle.crt");
 }
@@ -60,7 +61,7 @@ TEST_F(SystemCaTest, HashedDirectoryWhenNoBundle) {
     fs::remove_all(root_ / "etc");
     fs::remove_all(root_ / "var");
     Put(dir + "/5ed36f99.0");
-    common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
+    common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
     ASSERT_TRUE(ca) << ca.error().text;
     EXPECT_EQ(ca->file, "");
     EXPECT_EQ(ca->dir, Root() + dir);
@@ -75,17 +76,49 @@ TEST_F(SystemCaTest, EmptyOrUnhashedPlacesAreSkipped) {
   Put("/etc/pki/tls/certs/5ed36f99.x");
   Put("/etc/pki/tls/certs/5ed36f9.0");
   Put("/etc/pki/tls/certs/5ed36f99.0.bak");
-  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
   ASSERT_FALSE(ca);
 
   Put("/etc/ssl/ca-bundle.pem");
-  ca = plugin::FindSystemCa(Root());
+  ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
   ASSERT_TRUE(ca);
   EXPECT_EQ(ca->file, Root() + "/etc/ssl/ca-bundle.pem");
 }
 
-TEST_F(SystemCaTest, NothingFoundNamesTheVariables) {
+// macOS: only its own bundle, even where a Linux place also holds one; its empty
+// /etc/ssl/certs is no hashed directory either way.
+TEST_F(SystemCaTest, MacOsTakesItsOwnBundleOnly) {
+  Put("/etc/ssl/certs/ca-certificates.crt");
+  Put("/etc/ssl/certs/5ed36f99.0");
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root(), platform::kMacCaPlaces);
+  ASSERT_FALSE(ca);
+
+  Put("/etc/ssl/cert.pem");
+  ca = plugin::FindSystemCa(Root(), platform::kMacCaPlaces);
+  ASSERT_TRUE(ca) << ca.error().text;
+  EXPECT_EQ(ca->file, Root() + "/etc/ssl/cert.pem");
+  EXPECT_EQ(ca->dir, "");
+  // The same root on Linux prefers Debian's bundle.
+  ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
+  ASSERT_TRUE(ca);
+  EXPECT_EQ(ca->file, Root() + "/etc/ssl/certs/ca-certificates.crt");
+}
+
+// Without places named, the search uses this system's.
+TEST_F(SystemCaTest, TheDefaultIsThisSystemsPlaces) {
+  Put("/etc/ssl/certs/ca-certificates.crt");
+  Put("/etc/ssl/cert.pem");
   common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root());
+  ASSERT_TRUE(ca);
+#ifdef __APPLE__
+  EXPECT_EQ(ca->file, Root() + "/etc/ssl/cert.pem");
+#else
+  EXPECT_EQ(ca->file, Root() + "/etc/ssl/certs/ca-certificates.crt");
+#endif
+}
+
+TEST_F(SystemCaTest, NothingFoundNamesTheVariables) {
+  common::Result<plugin::CaLocation> ca = plugin::FindSystemCa(Root(), platform::kUnixCaPlaces);
   ASSERT_FALSE(ca);
   EXPECT_EQ(ca.error().text,
             "no CA certificates found in the system's usual places; set SSL_CERT_FILE to a CA "
