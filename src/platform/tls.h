@@ -11,4 +11,11 @@ inline constexpr bool kTlsReadsSystemStore = true;
 inline constexpr bool kTlsReadsSystemStore = false;
 #endif
 
+// What separates the directories of a CA path list (SSL_CERT_DIR), as OpenSSL splits it.
+#ifdef _WIN32
+inline constexpr char kCaDirSeparator = ';';
+#else
+inline constexpr char kCaDirSeparator = ':';
+#endif
+
 }  // namespace platform
