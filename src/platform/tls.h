@@ -48,4 +48,11 @@ inline constexpr CaPlaces kSystemCaPlaces = kMacCaPlaces;
 inline constexpr CaPlaces kSystemCaPlaces = kUnixCaPlaces;
 #endif
 
+// What separates the directories of a CA path list (SSL_CERT_DIR), as OpenSSL splits it.
+#ifdef _WIN32
+inline constexpr char kCaDirSeparator = ';';
+#else
+inline constexpr char kCaDirSeparator = ':';
+#endif
+
 }  // namespace platform

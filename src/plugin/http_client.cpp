@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
+#include "platform/open_socket.h"
 #include "platform/socket.h"
 #include "platform/tls.h"
+#include "plugin/proxy_secrets.h"
 #include "plugin/quote.h"
 #include "plugin/system_ca.h"
 #include "plugin/version.h"
@@ -28,6 +31,12 @@ constexpr int kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr std::chrono::seconds kHandshakeTimeout{10};
+// Once connected, a request ends when no byte of it or of its answer has moved for this
+// long: a service that stops answering (or stops reading what is sent) must not hold the
+// command for ever, while a large upload or a slow answer that keeps moving goes on.
+constexpr std::chrono::seconds kStallTimeout{60};
+// Lowers the bound for tests and for operators who want to give up sooner; read only here.
+constexpr char kStallVariable[] = "KX_STALL_SECONDS";
 constexpr char kUserAgent[] = "kx/" KX_VERSION_STRING;
 constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
 // A request head (request line and headers) larger than this is refused before sending:
@@ -47,11 +56,39 @@ std::string EnvAny(const char* upper, const char* lower) {
   return value.empty() ? Getenv(lower) : value;
 }
 
-std::string ProxyFor(const std::string& scheme) {
-  std::string proxy;
-  if (scheme == "https") proxy = EnvAny("HTTPS_PROXY", "https_proxy");
-  if (proxy.empty()) proxy = EnvAny("HTTP_PROXY", "http_proxy");
-  return proxy;
+struct Proxy {
+  std::string variable;  // where the URL came from, for error texts
+  std::string url;       // empty: none
+};
+
+Proxy ProxyFor(const std::string& scheme) {
+  if (scheme == "https") {
+    for (const char* name : {"HTTPS_PROXY", "https_proxy"}) {
+      if (std::string url = Getenv(name); !url.empty()) return {name, url};
+    }
+  }
+  for (const char* name : {"HTTP_PROXY", "http_proxy"}) {
+    if (std::string url = Getenv(name); !url.empty()) return {name, url};
+  }
+  return {};
+}
+
+// The stall bound: kStallTimeout, or fewer seconds from kStallVariable.
+Result<std::chrono::seconds> StallTimeout() {
+  const std::string text = Getenv(kStallVariable);
+  if (text.empty()) return kStallTimeout;
+  long long seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || (seconds = seconds * 10 + (c - '0')) > kStallTimeout.count()) {
+      seconds = 0;
+      break;
+    }
+  }
+  if (seconds < 1) {
+    return Error{std::string(kStallVariable) + " must be a whole number of seconds from 1 to " +
+                 std::to_string(kStallTimeout.count()) + "; nothing was sent"};
+  }
+  return std::chrono::seconds{seconds};
 }
 
 // A header value must not smuggle a line break or another control into the request.
@@ -130,6 +167,14 @@ struct Transfer {
   bool body_started = false;  // the answer's headers are all in
   std::optional<std::chrono::steady_clock::time_point> handshake_started;
   bool connected = false;  // every handshake on the way is done
+  // The stall clock: runs from the moment the request is about to go out, restarted by
+  // every byte that moves either way.
+  std::chrono::seconds stall_timeout = kStallTimeout;
+  std::chrono::steady_clock::time_point last_moved;
+  curl_off_t moved = -1;  // bytes moved when last looked at; -1: not yet looked
+  std::string service;  // host[:port] of the request, for the stall error
+  // Why a socket could not be opened (too many open files, ...): libcurl keeps no reason.
+  std::string socket_error;
   // Whether OnTlsStart marks the start of the handshake. TLS libraries without a context
   // callback (Schannel on Windows) start the clock once the socket is connected, which is the
   // same moment on a direct connection; through a proxy, the 30-second connection time-out,
@@ -152,7 +197,33 @@ struct Transfer {
     return handshake_started && !connected &&
            std::chrono::steady_clock::now() - *handshake_started >= kHandshakeTimeout;
   }
+
+  // Whether nothing has moved for the stall time-out; `moved_now` counts what has moved so far.
+  bool Stalled(curl_off_t moved_now) {
+    if (!connected) return false;  // the connection and handshake time-outs bound that part
+    const auto now = std::chrono::steady_clock::now();
+    if (moved_now != moved) {
+      if (moved >= 0) last_moved = now;  // the first look only takes the count
+      moved = moved_now;
+      return false;
+    }
+    return now - last_moved >= stall_timeout;
+  }
 };
+
+// Every byte of the request and its answer that has moved so far, heads included. These are
+// the bytes libcurl has handed to the connection or taken from it (after TLS).
+curl_off_t BytesMoved(CURL* h) {
+  curl_off_t sent = 0;
+  curl_off_t received = 0;
+  long request_head = 0;
+  long answer_head = 0;
+  curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
+  curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_head);
+  curl_easy_getinfo(h, CURLINFO_HEADER_SIZE, &answer_head);
+  return sent + received + request_head + answer_head;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -181,8 +252,20 @@ int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
 
 // Called once the connection is ready and the request is about to go out.
 int OnConnected(void* user, char*, char*, int, int) {
-  static_cast<Transfer*>(user)->connected = true;
+  auto* t = static_cast<Transfer*>(user);
+  t->connected = true;
+  t->last_moved = std::chrono::steady_clock::now();
   return CURL_PREREQFUNC_OK;
+}
+
+// Opens the sockets for libcurl, which would keep no reason for a failure.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  Result<intptr_t> socket = platform::OpenSocket(address->family, address->socktype, address->protocol);
+  if (!socket) {
+    static_cast<Transfer*>(user)->socket_error = socket.error().text;
+    return CURL_SOCKET_BAD;
+  }
+  return static_cast<curl_socket_t>(*socket);
 }
 
 common::Status GlobalInit() {
@@ -199,6 +282,36 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
   std::string copy = text;
   curl_free(text);
   return copy;
+}
+
+// Nothing when libcurl will read the proxy URL as the user meant it; else an error that names
+// the variable and shows the URL without its user-info. libcurl parses the URL with the same
+// call and flags (lib/url.c, parse_proxy); where it fails it quotes the whole URL, password
+// included. A password with an unencoded '#', '/' or '?' may also parse, wrongly: the
+// user-info then ends early and the rest, '@' and all, becomes a path or fragment.
+common::Status CheckProxyUrl(const Proxy& proxy) {
+  if (proxy.url.empty()) return std::nullopt;
+  const bool has_user_info = proxy.url.find('@') != std::string::npos;
+  auto refuse = [&](const std::string& why) {
+    std::string text =
+        proxy.variable + " is not a proxy URL that kx can use (" + HiddenProxyUrl(proxy.url) + "): " + why;
+    if (has_user_info) {
+      text += "; a '#', '/', '?', '@' or space in the user name or password must be written as "
+              "%23, %2F, %3F, %40 or %20";
+    }
+    return Error{text};
+  };
+  Url url(curl_url());
+  if (!url) return Error{"not enough memory to complete the request"};
+  const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, proxy.url.c_str(),
+                                    CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME);
+  if (rc != CURLUE_OK) return refuse(curl_url_strerror(rc));
+  if (has_user_info) {
+    for (CURLUPart part : {CURLUPART_PATH, CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
+      if (UrlPart(url.get(), part).find('@') != std::string::npos) return refuse("an '@' follows its host");
+    }
+  }
+  return std::nullopt;
 }
 
 // Runs the transfer to its end. The multi interface lets us look at the clock while the
@@ -221,6 +334,10 @@ Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
     if (running == 0) break;
     transfer.NoteHandshakeStart();
     if (transfer.HandshakeOverdue()) return Error{"TLS handshake timeout"};
+    if (transfer.Stalled(BytesMoved(h))) {
+      return Error{"the service at " + transfer.service + " stopped answering: nothing was sent or received for " +
+                   std::to_string(transfer.stall_timeout.count()) + " seconds"};
+    }
     mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);  // at least once a second
     if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
   }
@@ -231,16 +348,74 @@ Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
   return Error{"the transfer ended without a result"};
 }
 
-// The CA certificates to trust: the variables' when either is set, else the system's, found
-// by FindSystemCa (the release build's libcurl has no compiled-in path). An https request
-// with none found fails before anything is sent.
-Result<CaLocation> TrustedCa(const std::string& scheme) {
-  CaLocation named{Getenv("SSL_CERT_FILE"), Getenv("SSL_CERT_DIR")};
-  if (!named.file.empty() || !named.dir.empty()) return named;
-  if (platform::kTlsReadsSystemStore) return CaLocation{};
-  Result<CaLocation> found = FindSystemCa();
-  if (!found && scheme != "https") return CaLocation{};
-  return found;
+// The CA certificates to trust, checked, with the bundle's bytes.
+struct Trust {
+  std::string file;       // the bundle, or empty
+  std::string file_from;  // the variable that named it; empty for the system's
+  std::string bytes;      // the bundle's content
+  std::string dir;        // a directory list, or empty
+  std::string dir_from;
+};
+
+// The variables' when either is set, else the system's, found by FindSystemCa (the release
+// build's libcurl has no compiled-in path). An https request with none found fails before
+// anything is sent, and so does one whose bundle or directory cannot be used.
+Result<Trust> TrustedCa(const std::string& scheme) {
+  Trust trust;
+  trust.file = Getenv("SSL_CERT_FILE");
+  trust.dir = Getenv("SSL_CERT_DIR");
+  if (!trust.file.empty()) trust.file_from = "SSL_CERT_FILE";
+  if (!trust.dir.empty()) trust.dir_from = "SSL_CERT_DIR";
+  if (trust.file.empty() && trust.dir.empty()) {
+    if (platform::kTlsReadsSystemStore) return trust;
+    Result<CaLocation> found = FindSystemCa();
+    if (!found) {
+      if (scheme != "https") return trust;
+      return found.error();
+    }
+    trust.file = found->file;
+    trust.dir = found->dir;
+  }
+  if (!trust.file.empty()) {
+    Result<std::string> bytes = ReadCaFile(trust.file, trust.file_from);
+    if (!bytes) return bytes.error();
+    trust.bytes = std::move(*bytes);
+  }
+  if (!trust.dir.empty()) {
+    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from)) return *unusable;
+  }
+  return trust;
+}
+
+// What the environment says for one request and the redirects it leads to, read and
+// checked once, before anything is sent.
+struct Settings {
+  Trust trust;
+  Proxy proxy;
+  std::string no_proxy;
+  std::chrono::seconds stall_timeout = kStallTimeout;
+};
+
+Result<Settings> ReadSettings(const std::string& scheme, const Proxy& proxy) {
+  Settings settings;
+  Result<std::chrono::seconds> stall = StallTimeout();
+  if (!stall) return stall.error();
+  settings.stall_timeout = *stall;
+  settings.proxy = proxy;
+  if (common::Status bad = CheckProxyUrl(proxy)) return *bad;
+  settings.no_proxy = EnvAny("NO_PROXY", "no_proxy");
+  Result<Trust> trust = TrustedCa(scheme);
+  if (!trust) return trust.error();
+  settings.trust = std::move(*trust);
+  return settings;
+}
+
+// Whether the process is short of memory: a block of this size cannot be had now. libcurl
+// and the TLS library report a failed allocation with texts that do not all say so.
+bool MemoryShort() {
+  constexpr size_t kProbeBytes = size_t{1} << 20;
+  std::unique_ptr<char[]> probe(new (std::nothrow) char[kProbeBytes]);
+  return probe == nullptr;
 }
 
 struct Answer {
@@ -251,11 +426,14 @@ struct Answer {
 
 // One request on a new connection; no redirect is followed.
 Result<Answer> Perform(CURLU* url, const std::string& method, const std::optional<std::string>& body,
-                       const std::vector<std::pair<std::string, std::string>>& headers) {
+                       const std::vector<std::pair<std::string, std::string>>& headers, const Settings& settings) {
   Easy easy(curl_easy_init());
   if (!easy) return Error{"cannot create an HTTP client"};
   CURL* h = easy.get();
   Transfer transfer;
+  transfer.stall_timeout = settings.stall_timeout;
+  transfer.service = UrlPart(url, CURLUPART_HOST);
+  if (std::string port = UrlPart(url, CURLUPART_PORT); !port.empty()) transfer.service += ":" + port;
   const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
   if (std::optional<std::string> too_long = HeadTooLarge(UrlPart(url, CURLUPART_URL), method, headers)) {
     return Error{*too_long};
@@ -274,13 +452,15 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     if (!ValidHeaderValue(value)) return Error{"invalid header field value for " + Quote(name)};
     if (curl_strequal(name.c_str(), "Content-Type")) has_content_type = true;
     // "Name;" is libcurl's way of sending a header with an empty value.
-    if (!add(value.empty() ? name + ";" : name + ": " + value)) return Error{"out of memory"};
+    if (!add(value.empty() ? name + ";" : name + ": " + value)) {
+      return Error{"not enough memory to complete the request"};
+    }
   }
   // No headers beyond the caller's, the host, the user agent, the encoding and the length.
   for (const char* suppressed : {"Accept:", "Expect:"}) {
-    if (!add(suppressed)) return Error{"out of memory"};
+    if (!add(suppressed)) return Error{"not enough memory to complete the request"};
   }
-  if (!has_content_type && !add("Content-Type:")) return Error{"out of memory"};
+  if (!has_content_type && !add("Content-Type:")) return Error{"not enough memory to complete the request"};
 
   char error_text[CURL_ERROR_SIZE] = "";
   OptionSetter set(h);
@@ -317,6 +497,8 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   }
   KX_SETOPT(set, CURLOPT_PREREQFUNCTION, OnConnected);
   KX_SETOPT(set, CURLOPT_PREREQDATA, &transfer);
+  KX_SETOPT(set, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  KX_SETOPT(set, CURLOPT_OPENSOCKETDATA, &transfer);
   KX_SETOPT(set, CURLOPT_WRITEFUNCTION, OnBody);
   KX_SETOPT(set, CURLOPT_WRITEDATA, &transfer);
 
@@ -324,26 +506,36 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   // libcurl would not read itself, else the system's roots.
   KX_SETOPT(set, CURLOPT_SSL_VERIFYPEER, 1L);
   KX_SETOPT(set, CURLOPT_SSL_VERIFYHOST, 2L);
-  Result<CaLocation> ca = TrustedCa(scheme);
-  if (!ca) return ca.error();
-  const std::string& ca_file = ca->file;
-  const std::string& ca_dir = ca->dir;
-  if (!ca_file.empty()) {
-    KX_SETOPT(set, CURLOPT_CAINFO, ca_file.c_str());
-    KX_SETOPT(set, CURLOPT_PROXY_CAINFO, ca_file.c_str());
+  const Trust& trust = settings.trust;
+  // The bundle goes to the TLS library as the bytes kx has read (so that the library opens
+  // no file, and kx knows why a file could not be read); a libcurl without that option is
+  // given the path. A blob set, the path is cleared, so no compiled-in bundle comes along.
+  curl_blob blob{const_cast<char*>(trust.bytes.data()), trust.bytes.size(), CURL_BLOB_NOCOPY};
+  auto trust_file = [&](CURLoption blob_option, std::string_view blob_name, CURLoption path_option,
+                        std::string_view path_name) {
+    const CURLcode rc = curl_easy_setopt(h, blob_option, &blob);
+    if (rc == CURLE_OK) {
+      set.Set(path_option, path_name, static_cast<const char*>(nullptr));
+    } else if (rc == CURLE_NOT_BUILT_IN || rc == CURLE_UNKNOWN_OPTION) {
+      set.Set(path_option, path_name, trust.file.c_str());
+    } else {
+      set.Set(blob_option, blob_name, &blob);
+    }
+  };
+  if (!trust.file.empty()) {
+    trust_file(CURLOPT_CAINFO_BLOB, "CURLOPT_CAINFO_BLOB", CURLOPT_CAINFO, "CURLOPT_CAINFO");
+    trust_file(CURLOPT_PROXY_CAINFO_BLOB, "CURLOPT_PROXY_CAINFO_BLOB", CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO");
   }
-  if (!ca_dir.empty()) {
-    KX_SETOPT(set, CURLOPT_CAPATH, ca_dir.c_str());
-    KX_SETOPT(set, CURLOPT_PROXY_CAPATH, ca_dir.c_str());
+  if (!trust.dir.empty()) {
+    KX_SETOPT(set, CURLOPT_CAPATH, trust.dir.c_str());
+    KX_SETOPT(set, CURLOPT_PROXY_CAPATH, trust.dir.c_str());
   }
 
   // Proxies: an empty proxy and an empty exclusion list are set explicitly, so that libcurl
   // does not consult the environment on its own (ALL_PROXY and the like).
-  const std::string proxy = ProxyFor(scheme);
-  const std::string no_proxy = EnvAny("NO_PROXY", "no_proxy");
-  KX_SETOPT(set, CURLOPT_PROXY, proxy.c_str());
-  transfer.proxied = !proxy.empty();
-  KX_SETOPT(set, CURLOPT_NOPROXY, no_proxy.c_str());
+  KX_SETOPT(set, CURLOPT_PROXY, settings.proxy.url.c_str());
+  transfer.proxied = !settings.proxy.url.empty();
+  KX_SETOPT(set, CURLOPT_NOPROXY, settings.no_proxy.c_str());
   KX_SETOPT(set, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
 
   static const std::string kNoBytes;
@@ -366,6 +558,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   Result<CURLcode> done = Drive(h, transfer);
   if (!done) return done.error();
   if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
+  if (*done == CURLE_OUT_OF_MEMORY && MemoryShort()) return Error{"not enough memory to complete the request"};
   // libcurl gives up with "Out of memory" when a header line of the answer passes its buffer
   // (CURL_MAX_HTTP_HEADER); that says nothing true to the user. Newer versions have a code
   // of their own for it.
@@ -377,8 +570,20 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     return Error{"the service's answer has a header line larger than " +
                  std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KiB"};
   }
+  // The TLS library refused the bundle that kx read and found fit ("error importing CA
+  // certificate blob", which names no file); a refused directory keeps libcurl's text.
+  if (*done == CURLE_SSL_CACERT_BADFILE && !trust.file.empty() &&
+      std::string_view(error_text).find("certificate path") == std::string_view::npos) {
+    return Error{CaFileRefused(trust.file, trust.file_from, MemoryShort())};
+  }
   if (*done != CURLE_OK) {
-    return Error{OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done))};
+    std::string text = OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done));
+    if (!transfer.socket_error.empty()) {
+      text += " (no socket could be opened: " + transfer.socket_error + ")";
+    } else if (MemoryShort()) {
+      text += " (not enough memory)";
+    }
+    return Error{text};
   }
   Answer answer;
   if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status) != CURLE_OK) {
@@ -422,16 +627,21 @@ common::Status CurlOptionStatus(int code, std::string_view option, std::string_v
 Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
   if (common::Status started = GlobalInit()) return *started;
   Url url(curl_url());
-  if (!url) return Error{"out of memory"};
+  if (!url) return Error{"not enough memory to complete the request"};
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
     return Error{std::string("invalid URL: ") + curl_url_strerror(rc)};
   }
+  const std::string scheme = UrlPart(url.get(), CURLUPART_SCHEME);
+  const Proxy proxy = ProxyFor(scheme);
+  // No text of libcurl's, nor of kx's, may show the proxy's user name or password.
+  Result<Settings> settings = ReadSettings(scheme, proxy);
+  if (!settings) return Error{WithoutProxySecrets(settings.error().text, proxy.url)};
   std::string method = request.method;
   std::optional<std::string> body = request.body;
   std::vector<std::pair<std::string, std::string>> headers = request.headers;
   for (int redirects = 0;;) {
-    Result<Answer> answer = Perform(url.get(), method, body, headers);
-    if (!answer) return answer.error();
+    Result<Answer> answer = Perform(url.get(), method, body, headers, *settings);
+    if (!answer) return Error{WithoutProxySecrets(answer.error().text, proxy.url)};
     if (!Follows(method, answer->status)) return HttpResponse{answer->status, std::move(answer->body)};
     if (!answer->location) {
       return Error{std::to_string(answer->status) + " response missing Location header"};

@@ -44,6 +44,10 @@ type Answer struct {
 	Location string      // a Location header, for redirects (use with a 3xx Status)
 	// Func, when set, answers instead of the fields above; the request body can still be read.
 	Func http.HandlerFunc
+	// Stream, when set, answers instead of all the above and is called before the service
+	// reads the request body, so that it can read it slowly or not at all; the request is
+	// recorded without its body.
+	Stream http.HandlerFunc
 }
 
 // HeaderLine is one request header line as received.
@@ -162,8 +166,14 @@ func (s *Service) TLSErrors() []string {
 }
 
 func (s *Service) serveHTTP(w http.ResponseWriter, r *http.Request) {
-	body, _ := io.ReadAll(r.Body)
-	r.Body = io.NopCloser(bytes.NewReader(body))
+	s.mu.Lock()
+	stream := s.answers[r.Method+" "+r.URL.Path].Stream
+	s.mu.Unlock()
+	var body []byte
+	if stream == nil {
+		body, _ = io.ReadAll(r.Body)
+		r.Body = io.NopCloser(bytes.NewReader(body))
+	}
 	conn, _ := r.Context().Value(connKey{}).(*recordingConn)
 	req := Request{
 		Method: r.Method, RequestURI: r.RequestURI, Path: r.URL.Path, RawQuery: r.URL.RawQuery,
@@ -187,6 +197,10 @@ func (s *Service) serveHTTP(w http.ResponseWriter, r *http.Request) {
 
 	if !ok {
 		http.Error(w, fmt.Sprintf("no answer programmed for %s %s", r.Method, r.URL.Path), http.StatusNotFound)
+		return
+	}
+	if a.Stream != nil {
+		a.Stream(w, r)
 		return
 	}
 	if a.Func != nil {

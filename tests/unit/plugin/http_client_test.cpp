@@ -32,10 +32,11 @@ class CurlSenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY",
-                             "all_proxy", "NO_PROXY", "no_proxy"}) {
+                             "all_proxy", "NO_PROXY", "no_proxy", "KX_STALL_SECONDS"}) {
       kxtest::UnsetEnv(name);
     }
   }
+  void TearDown() override { SetUp(); }
   common::Result<plugin::HttpResponse> Get(const std::string& url,
                                    std::vector<std::pair<std::string, std::string>> headers = {}) {
     return sender_.Send({"GET", url, std::nullopt, std::move(headers)});
@@ -93,6 +94,71 @@ TEST_F(CurlSenderTest, HeaderValuesCannotSplitTheRequest) {
     auto answer = Get("https://127.0.0.1:1/", {{"X-Auth-Token", value}});
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ("invalid header field value for \"X-Auth-Token\"", answer.error().text);
+  }
+}
+
+// A proxy URL that libcurl would quote whole in its error (password and all) is refused
+// first, naming the variable and showing the URL without its user-info; nothing is sent.
+TEST_F(CurlSenderTest, AMalformedProxyIsRefusedWithoutItsPassword) {
+  const std::string port = std::to_string(ClosedPort());
+  const std::string target = "https://127.0.0.1:" + port + "/";
+  const std::string encode =
+      "; a '#', '/', '?', '@' or space in the user name or password must be written as %23, %2F, %3F, %40 or %20";
+  struct Case {
+    std::string variable, url, secret, error;
+  } cases[] = {
+      {"HTTPS_PROXY", "http://alice:Pa#ss9@127.0.0.1:1", "Pa#ss9",
+       "HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): Port number was not a decimal "
+       "number between 0 and 65535" + encode},
+      {"https_proxy", "http://alice:Pa/ss9@127.0.0.1:1", "Pa/ss9",
+       "https_proxy is not a proxy URL that kx can use (http://***@127.0.0.1:1): Port number was not a decimal "
+       "number between 0 and 65535" + encode},
+      {"HTTP_PROXY", "http://alice:P@ss9@127.0.0.1:1", "P@ss9",
+       "HTTP_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): Bad hostname" + encode},
+      {"http_proxy", "http://alice:Pa ss9@127.0.0.1:1", "Pa ss9",
+       "http_proxy is not a proxy URL that kx can use (http://***@127.0.0.1:1): Bad password" + encode},
+      {"HTTPS_PROXY", "http://alice:Pass9@127.0.0.1:99999", "Pass9",
+       "HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:99999): Port number was not a "
+       "decimal number between 0 and 65535" + encode},
+      // Parses, but only because the password's '#' ends the user-info: "alice" would be the
+      // proxy host, "1234" its port.
+      {"HTTPS_PROXY", "http://alice:1234#x@127.0.0.1:1", "1234#x",
+       "HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): an '@' follows its host" + encode},
+      {"HTTPS_PROXY", "http://proxy example:1", "",
+       "HTTPS_PROXY is not a proxy URL that kx can use (http://proxy example:1): Bad hostname"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    kxtest::SetEnv(c.variable.c_str(), c.url.c_str());
+    auto answer = Get(target, {{"X-Auth-Token", "bearer secret-token"}});
+    ASSERT_FALSE(answer.ok()) << c.url;
+    EXPECT_EQ(c.error, answer.error().text);
+    if (!c.secret.empty()) {
+      EXPECT_EQ(std::string::npos, answer.error().text.find(c.secret)) << answer.error().text;
+    }
+  }
+  // libcurl's own refusal of a scheme shows the URL without the user-info too.
+  SetUp();
+  kxtest::SetEnv("HTTPS_PROXY", "htp://alice:Pass9@127.0.0.1:1");
+  auto answer = Get(target);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ("Unsupported proxy scheme for 'htp://***@127.0.0.1:1'", answer.error().text);
+}
+
+TEST_F(CurlSenderTest, TheStallBoundMayOnlyBeLowered) {
+  const std::string target = "https://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  for (const char* value : {"0", "61", "-1", "1.5", "x", " 5", "99999999999999999999"}) {
+    kxtest::SetEnv("KX_STALL_SECONDS", value);
+    auto answer = Get(target);
+    ASSERT_FALSE(answer.ok()) << value;
+    EXPECT_EQ("KX_STALL_SECONDS must be a whole number of seconds from 1 to 60; nothing was sent", answer.error().text)
+        << value;
+  }
+  for (const char* value : {"1", "60"}) {
+    kxtest::SetEnv("KX_STALL_SECONDS", value);
+    auto answer = Get(target);
+    ASSERT_FALSE(answer.ok()) << value;
+    EXPECT_NE(std::string::npos, answer.error().text.find("Failed to connect")) << answer.error().text;
   }
 }
 

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/tls.h"
 #include "support/portable.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +129,93 @@ TEST_F(SystemCaTest, NothingFoundNamesTheVariables) {
   EXPECT_EQ(ca.error().text,
             "no CA certificates found in the system's usual places; set SSL_CERT_FILE to a CA "
             "bundle or SSL_CERT_DIR to a directory of hashed certificates");
+}
+
+constexpr char kPem[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+
+// A CA bundle is read by kx, with the reason when it cannot be used; nothing that is not a
+// regular file is opened (a named pipe would wait for a writer for ever).
+TEST_F(SystemCaTest, ACaFileThatCannotServeSaysWhy) {
+  Put("/ca.pem", kPem);
+  Put("/empty.pem", "");
+  Put("/garbage.pem", "hello\n");
+  fs::create_directories(root_ / "dir.pem");
+  const std::string prefix = "error setting certificate file: " + Root();
+  struct Case {
+    std::string path, from, error;
+  } cases[] = {
+      {"/missing.pem", "SSL_CERT_FILE", "/missing.pem (SSL_CERT_FILE): no such file or directory"},
+      {"/dir.pem", "SSL_CERT_FILE", "/dir.pem (SSL_CERT_FILE): not a regular file but a directory"},
+      {"/empty.pem", "SSL_CERT_FILE", "/empty.pem (SSL_CERT_FILE): the file is empty"},
+      {"/garbage.pem", "", "/garbage.pem: no PEM certificate in it (no \"-----BEGIN\" line)"},
+  };
+  for (const auto& c : cases) {
+    common::Result<std::string> bytes = plugin::ReadCaFile(Root() + c.path, c.from);
+    ASSERT_FALSE(bytes) << c.path;
+    EXPECT_EQ(prefix + c.error, bytes.error().text);
+  }
+  common::Result<std::string> bytes = plugin::ReadCaFile(Root() + "/ca.pem", "SSL_CERT_FILE");
+  ASSERT_TRUE(bytes) << bytes.error().text;
+  EXPECT_EQ(kPem, *bytes);
+  EXPECT_EQ(prefix + "/ca.pem (SSL_CERT_FILE): the TLS library could not read the certificates in it",
+            plugin::CaFileRefused(Root() + "/ca.pem", "SSL_CERT_FILE"));
+}
+
+TEST_F(SystemCaTest, ANamedPipeAsCaFileOrEntryIsRefusedUnopened) {
+  KX_SKIP_ON_WINDOWS("no named pipes in the file system");
+#ifndef _WIN32
+  ASSERT_EQ(0, mkfifo((root_ / "fifo.pem").c_str(), 0600));
+  common::Result<std::string> bytes = plugin::ReadCaFile(Root() + "/fifo.pem", "SSL_CERT_FILE");
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ("error setting certificate file: " + Root() +
+                "/fifo.pem (SSL_CERT_FILE): not a regular file but a named pipe (FIFO)",
+            bytes.error().text);
+
+  Put("/certs/5ed36f99.0", kPem);
+  ASSERT_EQ(0, mkfifo((root_ / "certs/0123abcd.0").c_str(), 0600));
+  common::Status refused = plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ("error setting certificate path: " + Root() +
+                "/certs (SSL_CERT_DIR): 0123abcd.0 is not a regular file but a named pipe (FIFO)",
+            refused->text);
+  // A link to a named pipe is refused likewise; other names are not looked at.
+  fs::remove(root_ / "certs/0123abcd.0");
+  fs::create_symlink(root_ / "fifo.pem", root_ / "certs/0123abcd.1");
+  refused = plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR");
+  ASSERT_TRUE(refused);
+  EXPECT_NE(std::string::npos, refused->text.find("0123abcd.1 is not a regular file but a named pipe")) << refused->text;
+  fs::remove(root_ / "certs/0123abcd.1");
+  fs::create_symlink(root_ / "fifo.pem", root_ / "certs/fifo.pem");
+  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR"));
+#endif
+}
+
+TEST_F(SystemCaTest, CaDirectoriesAreCheckedOneByOne) {
+  Put("/a/5ed36f99.0", kPem);
+  Put("/b/README", "");
+  Put("/file.pem", kPem);
+  fs::create_directories(root_ / "c/0123abcd.0");
+  const std::string sep(1, platform::kCaDirSeparator);
+  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/a", "SSL_CERT_DIR"));
+  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/a" + sep + sep + Root() + "/b", "SSL_CERT_DIR"));
+  // A link that leads nowhere is passed over, as the TLS library passes it over.
+  std::error_code ec;
+  fs::create_symlink(root_ / "nowhere.pem", root_ / "a/0123abcd.0", ec);
+  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/a", "SSL_CERT_DIR"));
+
+  const std::string prefix = "error setting certificate path: " + Root();
+  struct Case {
+    std::string dirs, error;
+  } cases[] = {
+      {Root() + "/missing", "/missing (SSL_CERT_DIR): no such file or directory"},
+      {Root() + "/a" + sep + Root() + "/file.pem", "/file.pem (SSL_CERT_DIR): not a directory but a file"},
+      {Root() + "/c", "/c (SSL_CERT_DIR): 0123abcd.0 is not a regular file but a directory"},
+  };
+  for (const auto& c : cases) {
+    common::Status refused = plugin::CheckCaDirs(c.dirs, "SSL_CERT_DIR");
+    ASSERT_TRUE(refused) << c.dirs;
+    EXPECT_EQ(prefix + c.error, refused->text);
+  }
 }
 
 }  // namespace
