@@ -10,6 +10,33 @@
 #include "jsons/jsons.h"
 #include "plugin/reindent.h"
 
+namespace {
+
+// The text without the white space between tokens.
+std::string Tokens(const std::string& text) {
+  std::string tokens;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      continue;
+    }
+    tokens += c;
+  }
+  return tokens;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // 0 stands for the product's limit; otherwise a small one of up to 255 times 64 bytes.
@@ -30,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const nlohmann::json before = lenient(body);
   const nlohmann::json after = lenient(*out);
-  if (before.is_discarded() || after.is_discarded() || before != after) __builtin_trap();
+  if (!before.is_discarded()) {
+    if (after.is_discarded() || before != after) __builtin_trap();
+    return 0;
+  }
+  // JSON the library cannot hold (a number beyond a double's range) is relayed token by token:
+  // apart from white space outside strings, both texts are the same bytes.
+  if (!after.is_discarded() || Tokens(body) != Tokens(*out)) __builtin_trap();
   return 0;
 }
