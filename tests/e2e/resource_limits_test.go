@@ -6,17 +6,22 @@ package e2e
 
 import (
 	"debug/elf"
+	"os"
 	"strconv"
 	"strings"
 	"testing"
 )
 
 // skipUnlessPlainBinary skips a test of resource limits on a binary built with the address
-// sanitizer (it maps terabytes of shadow memory and keeps descriptors of its own) and on
-// Windows (no ulimit).
+// sanitizer (it maps terabytes of shadow memory and keeps descriptors of its own), under an
+// emulator (which spends both itself) and on Windows (no ulimit).
 func skipUnlessPlainBinary(t *testing.T) {
 	t.Helper()
 	SkipOnWindows(t, "no ulimit")
+	if os.Getenv("KX_EMULATOR") != "" {
+		t.Skip("under an emulator (KX_EMULATOR) the limits bound the emulator's own descriptors and address space, " +
+			"not kx's (runs natively: scripts/test-release)")
+	}
 	f, err := elf.Open(Binary(t))
 	if err != nil {
 		t.Fatalf("%v", err)
