@@ -30,7 +30,8 @@ class SystemCaTest : public ::testing::Test {
   void Put(const std::string& path, const std::string& content = "-----BEGIN CERTIFICATE-----\n") {
     fs::path full = root_ / path.substr(1);
     fs::create_directories(full.parent_path());
-    std::ofstream(full) << content;
+    // Binary, so that Windows writes the bytes given rather than CR LF for each LF.
+    std::ofstream(full, std::ios::binary) << content;
   }
   std::string Root() const { return root_.string(); }
 
