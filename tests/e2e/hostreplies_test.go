@@ -5,12 +5,10 @@ package e2e
 import (
 	"bytes"
 	"encoding/gob"
-	"net"
 	"net/rpc"
 	"strings"
 	"sync"
 	"testing"
-	"time"
 )
 
 // brokenHost answers every login call as a host with a complete login context would, except
@@ -22,11 +20,6 @@ type brokenHost struct {
 
 func startBrokenHost(t *testing.T, broken string, answer func(req rpc.Request) []byte) (*brokenHost, *Host) {
 	t.Helper()
-	ln, err := net.Listen("tcp", "127.0.0.1:0")
-	if err != nil {
-		t.Fatal(err)
-	}
-	t.Cleanup(func() { ln.Close() })
 	h := &brokenHost{}
 	replies := map[string]interface{}{
 		"CliRpcCmd.ApiEndpoint":     DefaultEndpoint,
@@ -35,34 +28,18 @@ func startBrokenHost(t *testing.T, broken string, answer func(req rpc.Request) [
 		"CliRpcCmd.GetCurrentSpace": Space{SpaceFields: SpaceFields{Guid: DefaultSpaceGuid, Name: DefaultSpaceName}},
 		"CliRpcCmd.AccessToken":     DefaultToken,
 	}
-	go func() {
-		for {
-			conn, err := ln.Accept()
-			if err != nil {
-				return
-			}
-			go func() {
-				defer conn.Close()
-				conn.SetDeadline(time.Now().Add(5 * time.Second))
-				dec := gob.NewDecoder(conn)
-				var req rpc.Request
-				var arg string // every login call's argument is ""
-				if dec.Decode(&req) != nil || dec.Decode(&arg) != nil {
-					return // the start-up's port check
-				}
-				h.mu.Lock()
-				h.methods = append(h.methods, strings.TrimPrefix(req.ServiceMethod, "CliRpcCmd."))
-				h.mu.Unlock()
-				if req.ServiceMethod == "CliRpcCmd."+broken {
-					conn.Write(answer(req))
-					return
-				}
-				conn.Write(gobAnswer(req, replies[req.ServiceMethod]))
-			}()
+	// Every login call's argument is "".
+	port := rawHost(t, func() interface{} { return new(string) }, func(req rpc.Request) []byte {
+		h.mu.Lock()
+		h.methods = append(h.methods, strings.TrimPrefix(req.ServiceMethod, "CliRpcCmd."))
+		h.mu.Unlock()
+		if req.ServiceMethod == "CliRpcCmd."+broken {
+			return answer(req)
 		}
-	}()
+		return gobAnswer(req, replies[req.ServiceMethod])
+	})
 	// A Host value only to hand the port to a Runner; it does not listen.
-	return h, &Host{Port: ln.Addr().(*net.TCPAddr).Port}
+	return h, &Host{Port: port}
 }
 
 func (h *brokenHost) Methods() []string {

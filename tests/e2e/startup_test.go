@@ -179,8 +179,9 @@ func TestStartWithoutPort(t *testing.T) {
 }
 
 // rawHost answers each call with bytes of its own making, to see how the plug-in copes with
-// a host that breaks the protocol. The start-up port check's empty connection is ignored.
-func rawHost(t *testing.T, answer func(req rpc.Request) []byte) int {
+// a host that breaks the protocol. Each call's argument is decoded into a value of newArg;
+// a connection that brings no whole call (the start-up port check's) is closed unanswered.
+func rawHost(t *testing.T, newArg func() interface{}, answer func(req rpc.Request) []byte) int {
 	t.Helper()
 	ln, err := net.Listen("tcp", "127.0.0.1:0")
 	if err != nil {
@@ -198,8 +199,7 @@ func rawHost(t *testing.T, answer func(req rpc.Request) []byte) int {
 				conn.SetDeadline(time.Now().Add(5 * time.Second))
 				dec := gob.NewDecoder(conn)
 				var req rpc.Request
-				var md PluginMetadata
-				if dec.Decode(&req) != nil || dec.Decode(&md) != nil {
+				if dec.Decode(&req) != nil || dec.Decode(newArg()) != nil {
 					return
 				}
 				conn.Write(answer(req))
@@ -240,7 +240,7 @@ func TestMetadataExchangeWithBrokenHost(t *testing.T) {
 	}
 	for _, tc := range cases {
 		t.Run(tc.name, func(t *testing.T) {
-			port := rawHost(t, tc.answer)
+			port := rawHost(t, func() interface{} { return new(PluginMetadata) }, tc.answer)
 			NewRunner(t, nil, nil).Exec(strconv.Itoa(port), "SendMetadata").Expect(t, Lines(prefix+tc.stdout), "", 1)
 		})
 	}
