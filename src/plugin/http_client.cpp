@@ -128,7 +128,7 @@ class OptionSetter {
   explicit OptionSetter(CURL* handle) : handle_(handle) {}
   template <class T>
   void Set(CURLoption option, std::string_view name, T value, std::string_view needed_for = {}) {
-    if (!status_) status_ = CurlOptionStatus(curl_easy_setopt(handle_, option, value), name, needed_for);
+    if (status_.ok()) status_ = CurlOptionStatus(curl_easy_setopt(handle_, option, value), name, needed_for);
   }
   const common::Status& status() const { return status_; }
 
@@ -273,7 +273,7 @@ common::Status GlobalInit() {
   static CURLcode code = CURLE_OK;
   std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (code != CURLE_OK) return Error{std::string("cannot start libcurl: ") + curl_easy_strerror(code)};
-  return std::nullopt;
+  return {};
 }
 
 std::string UrlPart(CURLU* url, CURLUPart part) {
@@ -290,7 +290,7 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 // included. A password with an unencoded '#', '/' or '?' may also parse, wrongly: the
 // user-info then ends early and the rest, '@' and all, becomes a path or fragment.
 common::Status CheckProxyUrl(const Proxy& proxy) {
-  if (proxy.url.empty()) return std::nullopt;
+  if (proxy.url.empty()) return {};
   const bool has_user_info = proxy.url.find('@') != std::string::npos;
   auto refuse = [&](const std::string& why) {
     std::string text =
@@ -311,7 +311,7 @@ common::Status CheckProxyUrl(const Proxy& proxy) {
       if (UrlPart(url.get(), part).find('@') != std::string::npos) return refuse("an '@' follows its host");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // Runs the transfer to its end. The multi interface lets us look at the clock while the
@@ -382,7 +382,7 @@ Result<Trust> TrustedCa(const std::string& scheme) {
     trust.bytes = std::move(*bytes);
   }
   if (!trust.dir.empty()) {
-    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from)) return *unusable;
+    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from); !unusable.ok()) return unusable.error();
   }
   return trust;
 }
@@ -402,7 +402,7 @@ Result<Settings> ReadSettings(const std::string& scheme, const Proxy& proxy) {
   if (!stall) return stall.error();
   settings.stall_timeout = *stall;
   settings.proxy = proxy;
-  if (common::Status bad = CheckProxyUrl(proxy)) return *bad;
+  if (common::Status bad = CheckProxyUrl(proxy); !bad.ok()) return bad.error();
   settings.no_proxy = EnvAny("NO_PROXY", "no_proxy");
   Result<Trust> trust = TrustedCa(scheme);
   if (!trust) return trust.error();
@@ -553,7 +553,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     if (method != "GET") KX_SETOPT(set, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  if (set.status()) return *set.status();
+  if (!set.status().ok()) return set.status().error();
 
   Result<CURLcode> done = Drive(h, transfer);
   if (!done) return done.error();
@@ -613,7 +613,7 @@ bool Follows(const std::string& method, long status) {
 
 common::Status CurlOptionStatus(int code, std::string_view option, std::string_view needed_for) {
   const auto rc = static_cast<CURLcode>(code);
-  if (rc == CURLE_OK) return std::nullopt;
+  if (rc == CURLE_OK) return {};
   std::string text;
   if (rc == CURLE_UNKNOWN_OPTION || rc == CURLE_NOT_BUILT_IN) {
     text = "this libcurl does not support " + std::string(option);
@@ -625,7 +625,7 @@ common::Status CurlOptionStatus(int code, std::string_view option, std::string_v
 }
 
 Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
-  if (common::Status started = GlobalInit()) return *started;
+  if (common::Status started = GlobalInit(); !started.ok()) return started.error();
   Url url(curl_url());
   if (!url) return Error{"not enough memory to complete the request"};
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
