@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", doc.error().text.c_str());
     return 1;
   }
-  if (common::Status invalid = profile::Validate(*doc)) {
-    std::fprintf(stderr, "%s\n", invalid->text.c_str());
+  if (common::Status invalid = profile::Validate(*doc); !invalid.ok()) {
+    std::fprintf(stderr, "%s\n", invalid.error().text.c_str());
     return 1;
   }
   std::FILE* out = std::fopen(argv[2], "wb");

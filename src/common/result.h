@@ -24,14 +24,28 @@ struct Error {
   static Error Answered(std::string text) { return Error{std::move(text), false, true}; }
 };
 
-// Nothing on success, one error otherwise.
-using Status = std::optional<Error>;
+// The outcome of a step that yields no value: success when default-constructed, a failure
+// when made from an Error. It reads like Result (ok() is true on success), and an ignored one
+// is a compiler warning, since a dropped failure is a silent one.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Error error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return !error_.has_value(); }
+
+  // Only on a failure; asking a success for its error throws, as Result does.
+  const Error& error() const { return error_.value(); }
+
+ private:
+  std::optional<Error> error_;
+};
 
 inline Status Fail(std::string text) { return Error{std::move(text), false}; }
 
 // A value or an error.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)

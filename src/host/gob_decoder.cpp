@@ -83,21 +83,21 @@ common::Status Decoder::Charge(size_t bytes) {
     return GobError("value needs more than " + std::to_string(budget) + " bytes of memory, the limit for a stream of " +
                     std::to_string(stream_bytes_) + " bytes");
   }
-  return std::nullopt;
+  return {};
 }
 
 template <class T>
 common::Status Decoder::Reserve(std::vector<T>& list, size_t count) {
-  if (count <= list.capacity() - list.size()) return std::nullopt;
+  if (count <= list.capacity() - list.size()) return {};
   const size_t wanted = list.size() + count;
-  if (auto s = Charge((wanted - list.capacity()) * sizeof(T))) return s;
+  if (auto s = Charge((wanted - list.capacity()) * sizeof(T)); !s.ok()) return s;
   list.reserve(wanted);
-  return std::nullopt;
+  return {};
 }
 
 template <class T>
 common::Status Decoder::Grow(std::vector<T>& list) {
-  if (list.size() < list.capacity()) return std::nullopt;
+  if (list.size() < list.capacity()) return {};
   return Reserve(list, std::max<size_t>(list.size(), 4));
 }
 
@@ -116,14 +116,14 @@ common::Status Decoder::ReadFromSource(char* buffer, size_t size, bool& clean_en
       return GobError("stream is longer than the limit of " + std::to_string(limits_.max_stream) + " bytes");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 common::Status Decoder::ReceiveMessage(bool& clean_end) {
   clean_end = false;
   unsigned char first = 0;
   bool at_start = false;
-  if (auto s = ReadFromSource(reinterpret_cast<char*>(&first), 1, at_start)) {
+  if (auto s = ReadFromSource(reinterpret_cast<char*>(&first), 1, at_start); !s.ok()) {
     if (at_start) {
       clean_end = true;
       return GobError("end of stream");
@@ -136,7 +136,7 @@ common::Status Decoder::ReceiveMessage(bool& clean_end) {
     if (n > kMaxIntegerBytes) return GobError("invalid message length");
     unsigned char bytes[kMaxIntegerBytes];
     bool unused = false;
-    if (auto s = ReadFromSource(reinterpret_cast<char*>(bytes), n, unused)) return s;
+    if (auto s = ReadFromSource(reinterpret_cast<char*>(bytes), n, unused); !s.ok()) return s;
     length = 0;
     for (int i = 0; i < n; ++i) length = (length << 8) | bytes[i];
   }
@@ -153,9 +153,9 @@ common::Status Decoder::ReceiveMessage(bool& clean_end) {
     size_t chunk = std::min<size_t>(length - old, std::max(kFirstChunk, old));
     buf_.resize(old + chunk);
     bool unused = false;
-    if (auto s = ReadFromSource(buf_.data() + old, chunk, unused)) return s;
+    if (auto s = ReadFromSource(buf_.data() + old, chunk, unused); !s.ok()) return s;
   }
-  return std::nullopt;
+  return {};
 }
 
 common::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
@@ -163,11 +163,11 @@ common::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
   for (;;) {
     if (Remaining() == 0) {
       bool clean_end = false;
-      if (auto s = ReceiveMessage(clean_end)) {
-        if (!clean_end) return *s;
+      if (auto s = ReceiveMessage(clean_end); !s.ok()) {
+        if (!clean_end) return s.error();
         if (first && !in_interface) {
           at_end_ = true;
-          return *s;
+          return s.error();
         }
         return GobError("stream ends before the value its type definitions announce");
       }
@@ -182,7 +182,7 @@ common::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
     if (*id == std::numeric_limits<int64_t>::min() || !FitsTypeId(-*id)) {
       return GobError("type id " + std::to_string(*id) + " is out of range");
     }
-    if (auto s = ReceiveType(-*id)) return *s;
+    if (auto s = ReceiveType(-*id); !s.ok()) return s.error();
     if (Remaining() > 0) {
       if (!in_interface) return GobError("extra data after a type definition");
       // Inside an interface value the rest of the message is a counted value; Go skips the count.
@@ -194,7 +194,7 @@ common::Result<int32_t> Decoder::TypeSequence(bool in_interface) {
 }
 
 common::Result<Value> Decoder::TopValue(int32_t id, int depth) {
-  if (auto s = CheckTypeKnown(id)) return *s;
+  if (auto s = CheckTypeKnown(id); !s.ok()) return s.error();
   const TypeDef* def = Find(id);
   if (def && def->shape == TypeDef::Shape::Struct) return StructValue(*def, depth);
   // A lone non-struct value travels as field 0 of an imaginary struct.
@@ -299,8 +299,8 @@ common::Result<Value> Decoder::StructValue(const TypeDef& type, int depth) {
     const auto& [name, id] = type.fields[static_cast<size_t>(field)];
     auto f = FieldValue(id, depth + 1);
     if (!f) return f;
-    if (auto s = Grow(v.items)) return *s;
-    if (auto s = Grow(v.field_names)) return *s;
+    if (auto s = Grow(v.items); !s.ok()) return s.error();
+    if (auto s = Grow(v.field_names); !s.ok()) return s.error();
     v.With(name, std::move(*f));
   }
   return v;
@@ -320,13 +320,13 @@ common::Result<Value> Decoder::ListValue(const TypeDef& type, int depth) {
   // the stream claims never becomes an allocation by itself, at any depth.
   const size_t room = Remaining() > pledged_ ? Remaining() - pledged_ : 0;
   const size_t reserved = static_cast<size_t>(std::min<uint64_t>(*n, room));
-  if (auto s = Reserve(v.items, reserved)) return *s;
+  if (auto s = Reserve(v.items, reserved); !s.ok()) return s.error();
   pledged_ += reserved;
   for (uint64_t i = 0; i < *n; ++i) {
     if (i < reserved) --pledged_;
     auto e = FieldValue(type.elem, depth + 1);
     if (!e) return e;
-    if (auto s = Grow(v.items)) return *s;
+    if (auto s = Grow(v.items); !s.ok()) return s.error();
     v.items.push_back(std::move(*e));
   }
   return v;
@@ -340,17 +340,17 @@ common::Result<Value> Decoder::MapValue(const TypeDef& type, int depth) {
   // As for lists; an entry takes at least two bytes.
   const size_t room = Remaining() > pledged_ ? Remaining() - pledged_ : 0;
   const size_t reserved = static_cast<size_t>(std::min<uint64_t>(*n, room / 2));
-  if (auto s = Reserve(v.items, 2 * reserved)) return *s;
+  if (auto s = Reserve(v.items, 2 * reserved); !s.ok()) return s.error();
   pledged_ += 2 * reserved;
   for (uint64_t i = 0; i < *n; ++i) {
     if (i < reserved) pledged_ -= 2;
     auto key = FieldValue(type.key, depth + 1);
     if (!key) return key;
-    if (auto s = Grow(v.items)) return *s;
+    if (auto s = Grow(v.items); !s.ok()) return s.error();
     v.items.push_back(std::move(*key));
     auto elem = FieldValue(type.elem, depth + 1);
     if (!elem) return elem;
-    if (auto s = Grow(v.items)) return *s;
+    if (auto s = Grow(v.items); !s.ok()) return s.error();
     v.items.push_back(std::move(*elem));
   }
   return v;
@@ -364,7 +364,7 @@ common::Result<Value> Decoder::InterfaceValue(int depth) {
     return GobError("interface type name of " + std::to_string(*n) + " bytes is too long");
   }
   if (*n > Remaining()) return GobError("interface type name runs past the end of its message");
-  if (auto s = Charge(static_cast<size_t>(*n))) return *s;
+  if (auto s = Charge(static_cast<size_t>(*n)); !s.ok()) return s.error();
   Value v;
   v.kind = Kind::Interface;
   v.name = buf_.substr(pos_, static_cast<size_t>(*n));
@@ -378,7 +378,7 @@ common::Result<Value> Decoder::InterfaceValue(int depth) {
   if (!count) return count.error();
   auto inner = TopValue(*id, depth + 1);
   if (!inner) return inner;
-  if (auto s = Grow(v.items)) return *s;
+  if (auto s = Grow(v.items); !s.ok()) return s.error();
   v.items.push_back(std::move(*inner));
   return v;
 }
@@ -409,7 +409,7 @@ common::Result<std::string> Decoder::Counted(const char* what) {
   if (*n > Remaining()) {
     return GobError(std::string(what) + " of " + std::to_string(*n) + " bytes runs past the end of its message");
   }
-  if (auto c = Charge(static_cast<size_t>(*n))) return *c;
+  if (auto c = Charge(static_cast<size_t>(*n)); !c.ok()) return c.error();
   std::string s = buf_.substr(pos_, static_cast<size_t>(*n));
   pos_ += static_cast<size_t>(*n);
   return s;

@@ -59,7 +59,7 @@ common::Status Decoder::ReceiveType(int64_t id) {
   auto def = TypeFromWire(*wire_value, id);
   if (!def) return def.error();
   types_[static_cast<int32_t>(id)] = std::move(*def);
-  return std::nullopt;
+  return {};
 }
 
 namespace {
@@ -91,7 +91,7 @@ common::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, 
     int64_t v = IntField(desc, field);
     if (!FitsTypeId(v)) return GobError(where + " names type id " + std::to_string(v));
     out = static_cast<int32_t>(v);
-    return std::nullopt;
+    return {};
   };
   common::Status status;
   if (which == "ArrayT") {
@@ -105,7 +105,7 @@ common::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, 
   } else if (which == "MapT") {
     def.shape = TypeDef::Shape::Map;
     status = type_id("Key", def.key);
-    if (!status) status = type_id("Elem", def.elem);
+    if (status.ok()) status = type_id("Elem", def.elem);
   } else if (which == "StructT") {
     def.shape = TypeDef::Shape::Struct;
     const Value* fields = desc.Field("Field");
@@ -123,7 +123,7 @@ common::Result<Decoder::TypeDef> Decoder::TypeFromWire(const Value& wire_value, 
                     : which == "BinaryMarshalerT" ? Marshaler::Binary
                                                   : Marshaler::Text;
   }
-  if (status) return *status;
+  if (!status.ok()) return status.error();
   return def;
 }
 
@@ -165,7 +165,7 @@ common::Status Decoder::CheckTypeKnown(int32_t id) {
     }
   }
   checked_.insert(seen.begin(), seen.end());
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace host::gob

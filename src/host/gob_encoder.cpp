@@ -125,18 +125,18 @@ class ValueWriter {
       case Type::Shape::Slice:
         PutUint(out, v.items.size());
         for (const Value& e : v.items) {
-          if (auto s = Field(*t.elem, e, out)) return s;
+          if (auto s = Field(*t.elem, e, out); !s.ok()) return s;
         }
         break;
       case Type::Shape::Map:
         if (v.items.size() % 2) return EncodeError("map " + t.name + " has a key without a value");
         PutUint(out, v.MapSize());
         for (size_t i = 0; i < v.items.size(); ++i) {
-          if (auto s = Field(i % 2 == 0 ? *t.key : *t.elem, v.items[i], out)) return s;
+          if (auto s = Field(i % 2 == 0 ? *t.key : *t.elem, v.items[i], out); !s.ok()) return s;
         }
         break;
     }
-    return std::nullopt;
+    return {};
   }
 
   common::Status Struct(const Type& t, const Value& v, std::string& out) {
@@ -153,11 +153,11 @@ class ValueWriter {
       const Value* fv = v.Field(t.fields[i].first);
       if (!fv || OmittedInStruct(*fv)) continue;
       PutUint(out, static_cast<uint64_t>(static_cast<int64_t>(i) - last));
-      if (auto s = Field(*t.fields[i].second, *fv, out)) return s;
+      if (auto s = Field(*t.fields[i].second, *fv, out); !s.ok()) return s;
       last = static_cast<int64_t>(i);
     }
     PutUint(out, 0);
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -327,13 +327,13 @@ common::Status Encoder::Encode(const TypePtr& type, const Value& value, std::str
   SendType(*type, defs);
   std::string m;
   PutInt(m, IdOf(*type));
-  if (auto s = ValueWriter().Top(*type, value, m)) {
+  if (auto s = ValueWriter().Top(*type, value, m); !s.ok()) {
     sent_ = std::move(sent_before);  // nothing went out, so the receiver knows no new type
     return s;
   }
   out += defs;
   Frame(out, m);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace host::gob

@@ -34,8 +34,8 @@ common::Result<std::string> EncodeRequest(const std::string& method, uint64_t se
   gob::Encoder encoder;
   gob::Value header = gob::Value::StructOf("Request");
   header.With("ServiceMethod", gob::Value::String(method)).With("Seq", gob::Value::Uint(seq));
-  if (auto s = encoder.Encode(RequestType(), header, request)) return *s;
-  if (auto s = encoder.Encode(arg_type, arg, request)) return *s;
+  if (auto s = encoder.Encode(RequestType(), header, request); !s.ok()) return s.error();
+  if (auto s = encoder.Encode(arg_type, arg, request); !s.ok()) return s.error();
   return request;
 }
 
@@ -66,7 +66,7 @@ common::Result<gob::Value> RpcClient::Exchange(const std::string& method, const 
   if (left.count() <= 0) return fail("dial tcp 127.0.0.1:" + std::to_string(port_) + ": i/o timeout");
   auto socket = Socket::Connect(port_, left);
   if (!socket) return fail(socket.error().text);
-  if (auto s = socket->SendAll(*request)) return fail(s->text);
+  if (auto s = socket->SendAll(*request); !s.ok()) return fail(s.error().text);
 
   SocketSource source(*socket);
   gob::Decoder decoder(source);

@@ -31,7 +31,7 @@ common::Status CheckPort(uint16_t port) {
   for (int attempt = 0; attempt < kPortTries; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kPortPause);
     auto socket = Socket::Connect(port, kPortTimeout);
-    if (socket) return std::nullopt;
+    if (socket) return {};
     last = socket.error();
   }
   return last;
@@ -48,8 +48,8 @@ std::string VersionText(const VersionType& v) {
 int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out) {
   std::optional<uint16_t> port = argv.size() > 1 ? ParsePort(argv[1]) : std::nullopt;
   if (!port) return plugin.RunWithoutHost(argv);
-  if (auto error = CheckPort(*port)) {
-    out << plugin.Shown(error->text) << std::endl;
+  if (auto error = CheckPort(*port); !error.ok()) {
+    out << plugin.Shown(error.error().text) << std::endl;
     return 1;
   }
 

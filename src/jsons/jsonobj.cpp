@@ -6,7 +6,7 @@ namespace jsons {
 JsonValue::JsonValue(const JsonObj& obj) : JsonValue(obj.Map()) {}
 
 common::Status JsonObj::Load(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return {};
   return jsons::Load(map_, text);
 }
 

@@ -345,11 +345,11 @@ common::Status load(const ObjectPtr& target, std::string_view text) {
     Builder builder(LoadBudget(text.size()));
     const bool ok = nlohmann::json::sax_parse(text, &builder);
     if (!ok) return common::Fail(builder.error.empty() ? "json: invalid text" : builder.error);
-    if (builder.root.isNull()) return std::nullopt;
+    if (builder.root.isNull()) return {};
     if (!isMap(builder.root)) return common::Fail("json: the top level is not an object");
-    if (!target) return std::nullopt;
+    if (!target) return {};
     for (const auto& [name, value] : *builder.root.object()) (*target)[name] = value;
-    return std::nullopt;
+    return {};
   } catch (const std::bad_alloc&) {
     return common::Fail(kOutOfMemory);
   } catch (const std::exception& e) {

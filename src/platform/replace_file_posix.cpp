@@ -330,7 +330,7 @@ Status RewriteInPlace(const std::string& shown, Fd& file, const ContentWriter& c
     const int closed = file.Close();
     if (error == 0) error = closed;
   }
-  if (error == 0) return std::nullopt;
+  if (error == 0) return {};
   if (!touched) return FileError("write", shown, error);
   return Error{"write " + shown + ": " + ErrnoText(error) + "; the file may be incomplete"};
 }
@@ -356,7 +356,7 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
   if (existing.get() < 0) {
     const Beside written = ReplaceBeside(*target, -1, nullptr, content);
     if (written.error != 0) return FileError("write", path, written.error);
-    return std::nullopt;
+    return {};
   }
 
   if (::fstat(existing.get(), &st) != 0) return FileError("write", path, errno);
@@ -371,7 +371,7 @@ Status ReplaceFile(const std::string& path, const std::string& keep, const Conte
     const Beside written = ReplaceBeside(*target, existing.get(), &st, content);
     if (!written.try_in_place) {
       if (written.error != 0) return FileError("write", path, written.error);
-      return std::nullopt;
+      return {};
     }
   }
   return RewriteInPlace(path, existing, content);

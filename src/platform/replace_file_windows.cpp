@@ -197,7 +197,7 @@ Status ReplaceBeside(const std::string& shown, const std::wstring& target, bool 
   }
   if (error != 0) return FileError("write", shown, error);
   temp.Placed();
-  return std::nullopt;
+  return {};
 }
 
 // Held while a file is overwritten in place; the console handler waits for it, so that Ctrl-C
@@ -256,7 +256,7 @@ Status RewriteInPlace(const std::string& shown, Handle& file, const ContentWrite
     if (error == 0) error = closed;
     SetConsoleCtrlHandler(WaitForOverwrite, FALSE);
   }
-  if (error == 0) return std::nullopt;
+  if (error == 0) return {};
   if (!touched) return FileError("write", shown, error);
   return Error{"write " + shown + ": " + WindowsErrorText(error) + "; the file may be incomplete"};
 }

@@ -103,7 +103,7 @@ common::Status Socket::SendAll(std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
-  return std::nullopt;
+  return {};
 }
 
 common::Result<size_t> Socket::Receive(char* buffer, size_t size) {

@@ -88,7 +88,7 @@ Status FlagSet::Parse(const std::vector<std::string>& words) {
   }
   rest_.assign(words.begin() + static_cast<std::ptrdiff_t>(std::min(i, words.size())),
                words.end());
-  return std::nullopt;
+  return {};
 }
 
 Status FlagSet::fail(const std::string& message) {

@@ -128,7 +128,7 @@ class OptionSetter {
   explicit OptionSetter(CURL* handle) : handle_(handle) {}
   template <class T>
   void Set(CURLoption option, std::string_view name, T value, std::string_view needed_for = {}) {
-    if (!status_) status_ = CurlOptionStatus(curl_easy_setopt(handle_, option, value), name, needed_for);
+    if (status_.ok()) status_ = CurlOptionStatus(curl_easy_setopt(handle_, option, value), name, needed_for);
   }
   const common::Status& status() const { return status_; }
 
@@ -273,7 +273,7 @@ common::Status GlobalInit() {
   static CURLcode code = CURLE_OK;
   std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (code != CURLE_OK) return Error{std::string("cannot start libcurl: ") + curl_easy_strerror(code)};
-  return std::nullopt;
+  return {};
 }
 
 std::string UrlPart(CURLU* url, CURLUPart part) {
@@ -290,7 +290,7 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 // included. A password with an unencoded '#', '/' or '?' may also parse, wrongly: the
 // user-info then ends early and the rest, '@' and all, becomes a path or fragment.
 common::Status CheckProxyUrl(const Proxy& proxy) {
-  if (proxy.url.empty()) return std::nullopt;
+  if (proxy.url.empty()) return {};
   const bool has_user_info = proxy.url.find('@') != std::string::npos;
   auto refuse = [&](const std::string& why) {
     std::string text =
@@ -311,7 +311,7 @@ common::Status CheckProxyUrl(const Proxy& proxy) {
       if (UrlPart(url.get(), part).find('@') != std::string::npos) return refuse("an '@' follows its host");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // Runs the transfer to its end. The multi interface lets us look at the clock while the
@@ -382,7 +382,7 @@ Result<Trust> TrustedCa(const std::string& scheme) {
     trust.bytes = std::move(*bytes);
   }
   if (!trust.dir.empty()) {
-    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from)) return *unusable;
+    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from); !unusable.ok()) return unusable.error();
   }
   return trust;
 }
@@ -402,7 +402,7 @@ Result<Settings> ReadSettings(const std::string& scheme, const Proxy& proxy) {
   if (!stall) return stall.error();
   settings.stall_timeout = *stall;
   settings.proxy = proxy;
-  if (common::Status bad = CheckProxyUrl(proxy)) return *bad;
+  if (common::Status bad = CheckProxyUrl(proxy); !bad.ok()) return bad.error();
   settings.no_proxy = EnvAny("NO_PROXY", "no_proxy");
   Result<Trust> trust = TrustedCa(scheme);
   if (!trust) return trust.error();
@@ -424,21 +424,16 @@ struct Answer {
   std::optional<std::string> location;
 };
 
-// One request on a new connection; no redirect is followed.
-Result<Answer> Perform(CURLU* url, const std::string& method, const std::optional<std::string>& body,
-                       const std::vector<std::pair<std::string, std::string>>& headers, const Settings& settings) {
-  Easy easy(curl_easy_init());
-  if (!easy) return Error{"cannot create an HTTP client"};
-  CURL* h = easy.get();
-  Transfer transfer;
-  transfer.stall_timeout = settings.stall_timeout;
-  transfer.service = UrlPart(url, CURLUPART_HOST);
-  if (std::string port = UrlPart(url, CURLUPART_PORT); !port.empty()) transfer.service += ":" + port;
-  const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
-  if (std::optional<std::string> too_long = HeadTooLarge(UrlPart(url, CURLUPART_URL), method, headers)) {
-    return Error{*too_long};
-  }
+// host[:port] of the request, as the stall error names the service.
+std::string ServiceOf(CURLU* url) {
+  std::string service = UrlPart(url, CURLUPART_HOST);
+  if (std::string port = UrlPart(url, CURLUPART_PORT); !port.empty()) service += ":" + port;
+  return service;
+}
 
+// The header lines of a request: the caller's, checked, and the empty ones that keep libcurl
+// from adding headers of its own.
+Result<HeaderList> HeaderLines(const std::vector<std::pair<std::string, std::string>>& headers) {
   HeaderList list;
   auto add = [&list](const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -461,9 +456,13 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     if (!add(suppressed)) return Error{"not enough memory to complete the request"};
   }
   if (!has_content_type && !add("Content-Type:")) return Error{"not enough memory to complete the request"};
+  return list;
+}
 
-  char error_text[CURL_ERROR_SIZE] = "";
-  OptionSetter set(h);
+// Where the request goes and how: its URL and head, one fresh HTTP/1.1 connection, no
+// redirect followed by libcurl, and the connection's time-outs. `error_text` must outlive the
+// transfer.
+void SetRequestHead(OptionSetter& set, CURLU* url, curl_slist* header_lines, char* error_text) {
   KX_SETOPT(set, CURLOPT_ERRORBUFFER, error_text);
   KX_SETOPT(set, CURLOPT_CURLU, url);
   // The shared headers carry the access token: never over a connection without TLS.
@@ -474,7 +473,7 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   KX_SETOPT(set, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   KX_SETOPT(set, CURLOPT_NOSIGNAL, 1L);
   KX_SETOPT(set, CURLOPT_USERAGENT, kUserAgent);
-  KX_SETOPT(set, CURLOPT_HTTPHEADER, list.get());
+  KX_SETOPT(set, CURLOPT_HTTPHEADER, header_lines);
   KX_SETOPT(set, CURLOPT_ACCEPT_ENCODING, "gzip");
   KX_SETOPT(set, CURLOPT_FRESH_CONNECT, 1L);
   KX_SETOPT(set, CURLOPT_FORBID_REUSE, 1L);
@@ -482,6 +481,11 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   KX_SETOPT(set, CURLOPT_TCP_KEEPALIVE, 1L);
   KX_SETOPT(set, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   KX_SETOPT(set, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+}
+
+// The callbacks that fill `transfer`: the clocks of the handshake and of the stall bound, the
+// sockets and the answer's body.
+void SetTransferHooks(OptionSetter& set, CURL* h, Transfer& transfer) {
   // Only libcurl on OpenSSL, wolfSSL, mbedTLS or BearSSL calls this as the handshake starts.
   // Where the TLS library has no such hook (Schannel), the handshake clock starts once
   // libcurl's socket is connected instead (OnSocket); any other refusal is an error.
@@ -501,16 +505,17 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   KX_SETOPT(set, CURLOPT_OPENSOCKETDATA, &transfer);
   KX_SETOPT(set, CURLOPT_WRITEFUNCTION, OnBody);
   KX_SETOPT(set, CURLOPT_WRITEDATA, &transfer);
+}
 
-  // TLS: verify the peer and its name; trust what SSL_CERT_FILE / SSL_CERT_DIR name, which
-  // libcurl would not read itself, else the system's roots.
+// TLS: verify the peer and its name; trust what SSL_CERT_FILE / SSL_CERT_DIR name, which
+// libcurl would not read itself, else the system's roots. `blob` describes trust.bytes; both
+// must outlive the transfer.
+void SetTrust(OptionSetter& set, CURL* h, const Trust& trust, curl_blob& blob) {
   KX_SETOPT(set, CURLOPT_SSL_VERIFYPEER, 1L);
   KX_SETOPT(set, CURLOPT_SSL_VERIFYHOST, 2L);
-  const Trust& trust = settings.trust;
   // The bundle goes to the TLS library as the bytes kx has read (so that the library opens
   // no file, and kx knows why a file could not be read); a libcurl without that option is
   // given the path. A blob set, the path is cleared, so no compiled-in bundle comes along.
-  curl_blob blob{const_cast<char*>(trust.bytes.data()), trust.bytes.size(), CURL_BLOB_NOCOPY};
   auto trust_file = [&](CURLoption blob_option, std::string_view blob_name, CURLoption path_option,
                         std::string_view path_name) {
     const CURLcode rc = curl_easy_setopt(h, blob_option, &blob);
@@ -530,14 +535,19 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     KX_SETOPT(set, CURLOPT_CAPATH, trust.dir.c_str());
     KX_SETOPT(set, CURLOPT_PROXY_CAPATH, trust.dir.c_str());
   }
+}
 
-  // Proxies: an empty proxy and an empty exclusion list are set explicitly, so that libcurl
-  // does not consult the environment on its own (ALL_PROXY and the like).
+// Proxies: an empty proxy and an empty exclusion list are set explicitly, so that libcurl
+// does not consult the environment on its own (ALL_PROXY and the like).
+void SetProxy(OptionSetter& set, const Settings& settings, const std::string& scheme, Transfer& transfer) {
   KX_SETOPT(set, CURLOPT_PROXY, settings.proxy.url.c_str());
   transfer.proxied = !settings.proxy.url.empty();
   KX_SETOPT(set, CURLOPT_NOPROXY, settings.no_proxy.c_str());
   KX_SETOPT(set, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
+}
 
+// The method, and the body for those that send one. `body` must outlive the transfer.
+void SetBody(OptionSetter& set, const std::string& method, const std::optional<std::string>& body) {
   static const std::string kNoBytes;
   const bool sends_body = body.has_value() || method == "POST" || method == "PUT";
   if (sends_body) {
@@ -552,19 +562,19 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     KX_SETOPT(set, CURLOPT_HTTPGET, 1L);
     if (method != "GET") KX_SETOPT(set, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+}
 
-  if (set.status()) return *set.status();
-
-  Result<CURLcode> done = Drive(h, transfer);
-  if (!done) return done.error();
+// Success when the transfer that ended with `done` brought a whole answer; else the error to
+// show, in words the user can act on where libcurl's would mislead.
+common::Status TransferOutcome(CURLcode done, const Transfer& transfer, const Trust& trust, const char* error_text) {
   if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
-  if (*done == CURLE_OUT_OF_MEMORY && MemoryShort()) return Error{"not enough memory to complete the request"};
+  if (done == CURLE_OUT_OF_MEMORY && MemoryShort()) return Error{"not enough memory to complete the request"};
   // libcurl gives up with "Out of memory" when a header line of the answer passes its buffer
   // (CURL_MAX_HTTP_HEADER); that says nothing true to the user. Newer versions have a code
   // of their own for it.
-  bool header_overflow = *done == CURLE_OUT_OF_MEMORY;
+  bool header_overflow = done == CURLE_OUT_OF_MEMORY;
 #if LIBCURL_VERSION_NUM >= 0x080600
-  header_overflow = header_overflow || *done == CURLE_TOO_LARGE;
+  header_overflow = header_overflow || done == CURLE_TOO_LARGE;
 #endif
   if (header_overflow && !transfer.body_started) {
     return Error{"the service's answer has a header line larger than " +
@@ -572,12 +582,12 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   }
   // The TLS library refused the bundle that kx read and found fit ("error importing CA
   // certificate blob", which names no file); a refused directory keeps libcurl's text.
-  if (*done == CURLE_SSL_CACERT_BADFILE && !trust.file.empty() &&
+  if (done == CURLE_SSL_CACERT_BADFILE && !trust.file.empty() &&
       std::string_view(error_text).find("certificate path") == std::string_view::npos) {
     return Error{CaFileRefused(trust.file, trust.file_from, MemoryShort())};
   }
-  if (*done != CURLE_OK) {
-    std::string text = OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(*done));
+  if (done != CURLE_OK) {
+    std::string text = OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(done));
     if (!transfer.socket_error.empty()) {
       text += " (no socket could be opened: " + transfer.socket_error + ")";
     } else if (MemoryShort()) {
@@ -585,6 +595,12 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
     }
     return Error{text};
   }
+  return {};
+}
+
+// The answer of a transfer that ended well: its status, its body (taken from `transfer`) and
+// where it redirects to.
+Result<Answer> TakeAnswer(CURL* h, Transfer& transfer) {
   Answer answer;
   if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status) != CURLE_OK) {
     return Error{"cannot read the status of the service's answer"};
@@ -603,6 +619,42 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   return answer;
 }
 
+// One request on a new connection; no redirect is followed.
+Result<Answer> Perform(CURLU* url, const std::string& method, const std::optional<std::string>& body,
+                       const std::vector<std::pair<std::string, std::string>>& headers, const Settings& settings) {
+  Easy easy(curl_easy_init());
+  if (!easy) return Error{"cannot create an HTTP client"};
+  CURL* h = easy.get();
+  Transfer transfer;
+  transfer.stall_timeout = settings.stall_timeout;
+  transfer.service = ServiceOf(url);
+  const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+  if (std::optional<std::string> too_long = HeadTooLarge(UrlPart(url, CURLUPART_URL), method, headers)) {
+    return Error{*too_long};
+  }
+  Result<HeaderList> lines = HeaderLines(headers);
+  if (!lines) return lines.error();
+
+  // The options, in this order: the first that libcurl refuses is the one reported.
+  char error_text[CURL_ERROR_SIZE] = "";
+  const Trust& trust = settings.trust;
+  curl_blob blob{const_cast<char*>(trust.bytes.data()), trust.bytes.size(), CURL_BLOB_NOCOPY};
+  OptionSetter set(h);
+  SetRequestHead(set, url, lines->get(), error_text);
+  SetTransferHooks(set, h, transfer);
+  SetTrust(set, h, trust, blob);
+  SetProxy(set, settings, scheme, transfer);
+  SetBody(set, method, body);
+  if (!set.status().ok()) return set.status().error();
+
+  Result<CURLcode> done = Drive(h, transfer);
+  if (!done) return done.error();
+  if (common::Status failed = TransferOutcome(*done, transfer, trust, error_text); !failed.ok()) {
+    return failed.error();
+  }
+  return TakeAnswer(h, transfer);
+}
+
 bool Follows(const std::string& method, long status) {
   if (method == "GET") return status == 301 || status == 302 || status == 303 || status == 307;
   if (method == "POST" || method == "PUT") return status == 302 || status == 303;
@@ -613,7 +665,7 @@ bool Follows(const std::string& method, long status) {
 
 common::Status CurlOptionStatus(int code, std::string_view option, std::string_view needed_for) {
   const auto rc = static_cast<CURLcode>(code);
-  if (rc == CURLE_OK) return std::nullopt;
+  if (rc == CURLE_OK) return {};
   std::string text;
   if (rc == CURLE_UNKNOWN_OPTION || rc == CURLE_NOT_BUILT_IN) {
     text = "this libcurl does not support " + std::string(option);
@@ -625,7 +677,7 @@ common::Status CurlOptionStatus(int code, std::string_view option, std::string_v
 }
 
 Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
-  if (common::Status started = GlobalInit()) return *started;
+  if (common::Status started = GlobalInit(); !started.ok()) return started.error();
   Url url(curl_url());
   if (!url) return Error{"not enough memory to complete the request"};
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {

@@ -45,8 +45,8 @@ int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
   args = a;
   cli = &c;
   // Nothing, help and usage included, is reachable without a complete login context.
-  if (Status login = checkLogin()) {
-    console.out << console.Shown(login->text) << std::endl;
+  if (Status login = checkLogin(); !login.ok()) {
+    console.out << console.Shown(login.error().text) << std::endl;
     return 1;
   }
   if (word(0) == kUninstallMarker) {
@@ -69,7 +69,7 @@ Status KestrixCmd::Route() {
 Status KestrixCmd::RunGroup(const Group& group) {
   if (args.size() < 3) {
     console.out << group.help << '\n';
-    return std::nullopt;
+    return {};
   }
   if (const plugin::Route* route = FindRoute(group.routes, args[2])) return (this->*route->handler)();
   return Fail(group.unknownSubcommand.With(args[2]));
@@ -78,11 +78,11 @@ Status KestrixCmd::RunGroup(const Group& group) {
 Status KestrixCmd::GroupHelp(const Group& group) {
   if (args.size() < 4) {
     console.out << group.help << '\n';
-    return std::nullopt;
+    return {};
   }
   if (const HelpEntry* entry = FindHelp(group.subcommandHelp, args[3])) {
     console.out << entry->text << '\n';
-    return std::nullopt;
+    return {};
   }
   return Fail(group.unknownHelp.With(args[3]));
 }
@@ -95,13 +95,13 @@ int KestrixCmd::Finish(Status (KestrixCmd::*handler)()) {
     // The budgets keep a command well inside memory; this is the last guard, not the plan.
     status = Fail(std::string(kNotEnoughMemory));
   }
-  if (!status) {
+  if (status.ok()) {
     console.out.flush();
     return 0;
   }
-  if (status->usage) return 2;  // the option parser has said everything
+  if (status.error().usage) return 2;  // the option parser has said everything
   // Error texts carry the service's bodies and the host's words.
-  console.out << console.Failure("FAILED") << '\n' << console.Shown(status->text) << std::endl;
+  console.out << console.Failure("FAILED") << '\n' << console.Shown(status.error().text) << std::endl;
   return 1;
 }
 
@@ -145,7 +145,7 @@ Status KestrixCmd::checkLogin() {
   Result<std::string> token = cli->AccessToken();
   if (!token) return Fail("Err: " + token.error().text);
   AccessToken = *token;
-  return std::nullopt;
+  return {};
 }
 
 std::string KestrixCmd::word(size_t i) const { return i < args.size() ? args[i] : std::string(); }
@@ -158,11 +158,11 @@ std::vector<std::string> KestrixCmd::wordsFrom(size_t i) const {
 Status KestrixCmd::HelpFunc() {
   if (args.size() < 3) {  // no group named: the top-level usage, as for a bare "cf kx"
     console.out << kUsage << '\n';
-    return std::nullopt;
+    return {};
   }
   if (const Group* group = FindGroup(kGroups, args[2])) {
     console.out << group->help << '\n';
-    return std::nullopt;
+    return {};
   }
   return Fail(kUnknownHelp.With(args[2]));
 }

@@ -84,7 +84,7 @@ Status KestrixCmd::loglevel_set() {
   const std::string usage = "Specify service loglevel value";
   flags.IntVar(level, "level", usage);
   flags.IntVar(level, "l", usage);
-  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3)); !parsed.ok()) return parsed;
   // A level typed as a word ("set 1") stops the options; sending 0 for it would switch
   // recording off while reporting success.
   if (!flags.Given("level") && !flags.Given("l")) return Fail(std::string(kMissingLevel));
@@ -99,12 +99,12 @@ Status KestrixCmd::loglevel_set() {
   Result<HttpResponse> answer = doRequestOk(std::move(request));
   if (!answer) return answer.error();
   console.out << console.Success("Success") << "\n";
-  return std::nullopt;
+  return {};
 }
 
 Status KestrixCmd::loglevel_show() {
   FlagSet flags("kx loglevel show", console.err);
-  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3)); !parsed.ok()) return parsed;
 
   Result<HttpResponse> answer =
       doRequestOk(HttpRequest{"GET", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId), {}, {}});

@@ -176,7 +176,7 @@ Status KestrixCmd::profile_delete() {
   Result<HttpResponse> answer = RequestForService(*this, "DELETE");
   if (!answer) return answer.error();
   console.out << console.Success("Deleted successfully") << "\n";
-  return std::nullopt;
+  return {};
 }
 
 Status KestrixCmd::profile_list() {

@@ -55,25 +55,25 @@ Error AnswerFailure(const HttpResponse& response) { return Error{"Failed: " + re
 
 Status UnreadableAnswer(const std::string& body, AnswerKind kind) {
   const std::optional<char> first = FirstByte(body);
-  if (!first) return std::nullopt;
+  if (!first) return {};
   if (!IsJsonText(body)) return NotA("JSON", body);
   if (kind == AnswerKind::kJsonObject && *first != '{') return NotA("a JSON object", body);
-  return std::nullopt;
+  return {};
 }
 
 Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind) {
   jsons::JsonObj object = jsons::NewJsonObj();
   Status loaded = object.Load(body);
-  if (loaded && jsons::IsTooLarge(*loaded)) {
+  if (!loaded.ok() && jsons::IsTooLarge(loaded.error())) {
     return Error{"The answer is too large to read (its values would take more than " +
                  std::to_string(jsons::LoadBudget(body.size()) >> 20) + " MiB of memory)"};
   }
   // Not an answer without an object: showing nothing would pass a cut-short list for the list.
-  if (loaded && jsons::IsOutOfMemory(*loaded)) return Error{std::string(kNotEnoughMemory)};
+  if (!loaded.ok() && jsons::IsOutOfMemory(loaded.error())) return Error{std::string(kNotEnoughMemory)};
   // The common case costs one reading; the rule looks at everything else (reading takes
   // null, and skips a byte-order mark, which the rule does not).
-  if (!loaded && FirstByte(body) == '{') return object;
-  if (Status unreadable = UnreadableAnswer(body, kind)) return *unreadable;
+  if (loaded.ok() && FirstByte(body) == '{') return object;
+  if (Status unreadable = UnreadableAnswer(body, kind); !unreadable.ok()) return unreadable.error();
   return jsons::NewJsonObj();  // blank, or JSON of another kind: nothing to show
 }
 

@@ -18,7 +18,7 @@ Status SendFile(KestrixCmd& cmd, const FileSend& send) {
   const std::string usage(send.fileUsage);
   flags.StringVar(file, "file", usage);
   flags.StringVar(file, "f", usage);
-  if (Status parsed = flags.Parse(cmd.wordsFrom(3))) return parsed;
+  if (Status parsed = flags.Parse(cmd.wordsFrom(3)); !parsed.ok()) return parsed;
   if (file.empty()) return Fail(std::string(send.missingFile));
 
   // The file goes out as it lies on disk; only the service judges it.
@@ -28,7 +28,7 @@ Status SendFile(KestrixCmd& cmd, const FileSend& send) {
       {std::string(send.method), cmd.AuthURL + std::string(send.path), std::move(*body), {}});
   if (!answer) return answer.error();
   cmd.console.out << cmd.console.Success("Success") << '\n';
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace plugin

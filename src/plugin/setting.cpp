@@ -121,14 +121,14 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   // A lone line feed stands for a blank body or one that is not JSON; the answer rule tells
   // which (without reading every answer twice).
   if (*text == "\n") {
-    if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson)) return unreadable;
+    if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson); !unreadable.ok()) return unreadable;
   }
   if (cmd.console.Terminal()) {
     cmd.console.out << cmd.console.Shown(*text) << std::flush;
   } else {
     cmd.console.out << *text << std::flush;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ Status KestrixCmd::setting_delete() {
       doRequestOk({"DELETE", AuthURL + "/v2/setting/" + PathSegment(*space), std::nullopt, {}});
   if (!answer) return answer.error();
   console.out << console.Success("Deleted successfully") << '\n';
-  return std::nullopt;
+  return {};
 }
 
 Status KestrixCmd::setting_show() {

@@ -154,7 +154,7 @@ common::Status CheckCaDirs(const std::string& dirs, std::string_view from) {
       }
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string CaFileRefused(const std::string& path, std::string_view from, bool memory_short) {

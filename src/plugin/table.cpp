@@ -242,7 +242,7 @@ Status Table::Print(std::ostream& out, bool terminalSafe) const {
     out << line;
   }
   out << dash;
-  return std::nullopt;
+  return {};
 }
 
 void Table::printDash(std::ostream& out) const {

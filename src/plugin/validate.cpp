@@ -34,7 +34,7 @@ Status KestrixCmd::profile_validate() {
   FlagSet flags("kx profile validate", console.err);
   flags.StringVar(file, "file", kFileUsage);
   flags.StringVar(file, "f", kFileUsage);
-  if (Status parsed = flags.Parse(wordsFrom(3))) return parsed;
+  if (Status parsed = flags.Parse(wordsFrom(3)); !parsed.ok()) return parsed;
 
   // Exactly one "." in the whole name, directory part included.
   const size_t dot = file.find('.');
@@ -48,18 +48,18 @@ Status KestrixCmd::profile_validate() {
 
   Result<profile::Document> document = Load(file, extension);
   if (!document) return document.error();
-  if (Status invalid = profile::Validate(*document)) return invalid;
+  if (Status invalid = profile::Validate(*document); !invalid.ok()) return invalid;
 
   console.out << console.Success("OK") << "\n";
   if (extension != "yaml") {
     console.out << "Validatiton passed!\n";
-    return std::nullopt;
+    return {};
   }
   const auto json = [&](const PieceWriter& write) { profile::WriteJson(*document, write); };
-  if (Status written = ReplaceFile(stem + ".json", file, json)) return written;
+  if (Status written = ReplaceFile(stem + ".json", file, json); !written.ok()) return written;
   // The name is the user's, but it may come from anywhere (a listing, a download).
   console.out << "Validation passed to: " << console.Shown(stem) << ".json\n";
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace plugin

@@ -321,7 +321,7 @@ Status Filler::Outcome() const {
   if (!syntax_error_.empty()) return Fail(syntax_error_);
   if (too_deep_) return Fail("json: exceeded max depth of " + std::to_string(kMaxDepth));
   if (!type_failure_.empty()) return Fail(type_failure_);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -342,7 +342,7 @@ Result<Document> ReadJson(std::string_view bytes, const RecordType& root) {
   } catch (const std::exception& e) {
     return Error{std::string("json: ") + e.what()};
   }
-  if (Status failed = filler.Outcome()) return *failed;
+  if (Status failed = filler.Outcome(); !failed.ok()) return failed.error();
   return doc;
 }
 

@@ -18,7 +18,7 @@ class Walker {
 
   Status Run() {
     WalkRecord(*doc_.root, 0);
-    if (failures_.empty()) return std::nullopt;
+    if (failures_.empty()) return {};
     return Fail(failures_);
   }
 

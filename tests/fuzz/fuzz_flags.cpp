@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flags.StringVar(file, "f", "Specify the file('PATH/filename').");
   flags.IntVar(level, "level", "Level of the logs\n(0, 1 or 2).");
   flags.IntVar(level, "l", "Level of the logs.");
-  if (common::Status parsed = flags.Parse(words)) {
+  if (common::Status parsed = flags.Parse(words); !parsed.ok()) {
     // A refusal always explains itself on the error stream.
-    if (!parsed->usage || err.str().empty()) __builtin_trap();
+    if (!parsed.error().usage || err.str().empty()) __builtin_trap();
   } else {
     // The words left over are the tail of the words given.
     const std::vector<std::string>& rest = flags.Args();

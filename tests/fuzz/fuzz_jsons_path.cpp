@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts =
       SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
   jsons::JsonObj obj = jsons::NewJsonObj();
-  if (common::Status loaded = obj.Load(parts[0])) {
-    if (loaded->text.empty()) __builtin_trap();
+  if (common::Status loaded = obj.Load(parts[0]); !loaded.ok()) {
+    if (loaded.error().text.empty()) __builtin_trap();
   }
 
   for (size_t i = 1; i < parts.size(); ++i) {
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (compact.empty() != indented.empty()) __builtin_trap();
   if (!compact.empty()) {
     jsons::JsonObj again = jsons::NewJsonObj();
-    if (again.Load(compact)) __builtin_trap();
+    if (!again.Load(compact).ok()) __builtin_trap();
     const nlohmann::json first = nlohmann::json::parse(compact, nullptr, false);
     if (first.is_discarded() || first != nlohmann::json::parse(again.Dump(), nullptr, false)) __builtin_trap();
     if (first != nlohmann::json::parse(indented, nullptr, false)) __builtin_trap();

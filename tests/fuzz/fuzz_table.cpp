@@ -22,8 +22,8 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
 // width, and no control or format character reaches the terminal raw.
 void PrintShownAndCheck(const plugin::Table& table) {
   std::ostringstream out;
-  if (common::Status refused = table.Print(out, true)) {
-    if (refused->text.empty() || !out.str().empty()) __builtin_trap();
+  if (common::Status refused = table.Print(out, true); !refused.ok()) {
+    if (refused.error().text.empty() || !out.str().empty()) __builtin_trap();
     return;
   }
   const std::string text = out.str();
@@ -50,8 +50,8 @@ void PrintAndCheck(const plugin::Table& table) {
   PrintShownAndCheck(table);
   std::ostringstream out;
   // A table past its size limit prints nothing and says why.
-  if (common::Status refused = table.Print(out)) {
-    if (refused->text.empty() || !out.str().empty()) __builtin_trap();
+  if (common::Status refused = table.Print(out); !refused.ok()) {
+    if (refused.error().text.empty() || !out.str().empty()) __builtin_trap();
     return;
   }
   const std::string text = out.str();

@@ -11,8 +11,8 @@ inline void CheckProfile(const common::Result<profile::Document>& document) {
     if (document.error().text.empty()) __builtin_trap();
     return;
   }
-  if (common::Status invalid = profile::Validate(*document)) {
-    if (invalid->text.empty()) __builtin_trap();
+  if (common::Status invalid = profile::Validate(*document); !invalid.ok()) {
+    if (invalid.error().text.empty()) __builtin_trap();
   }
   const std::string json = profile::WriteJson(*document);
   if (!profile::ReadJson(json)) __builtin_trap();

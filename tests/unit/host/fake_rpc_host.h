@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "gob_render.h"
 #include "host/gob.h"
 
@@ -54,8 +56,9 @@ inline std::string Response(const std::string& method, uint64_t seq, const std::
       .With("Error", gob::Value::String(error));
   gob::Encoder encoder;
   std::string out;
-  encoder.Encode(header_type, header, out);
-  encoder.Encode(type, reply, out);
+  // A reply the encoder refuses is a mistake in the test itself, not a stream to send.
+  EXPECT_TRUE(encoder.Encode(header_type, header, out).ok());
+  EXPECT_TRUE(encoder.Encode(type, reply, out).ok());
   return out;
 }
 

@@ -22,7 +22,7 @@ std::string EncodeOne(const gob::TypePtr& type, const Value& value) {
   gob::Encoder encoder;
   std::string out;
   auto status = encoder.Encode(type, value, out);
-  EXPECT_FALSE(status.has_value()) << status->text;
+  EXPECT_TRUE(status.ok()) << status.error().text;
   return out;
 }
 
@@ -32,8 +32,8 @@ TEST(GobEncoderTest, DocumentationExampleByteForByte) {
   p.With("X", Value::Int(22)).With("Y", Value::Int(33));
   gob::Encoder encoder;
   std::string out;
-  ASSERT_FALSE(encoder.Encode(point, p, out));
-  ASSERT_FALSE(encoder.Encode(point, p, out));  // the type goes out once
+  ASSERT_TRUE(encoder.Encode(point, p, out).ok());
+  ASSERT_TRUE(encoder.Encode(point, p, out).ok());  // the type goes out once
   EXPECT_EQ(Hex(out),
             "1fff8103010105506f696e7401ff82000102010158010400010159010400000007ff82012c014200"
             "07ff82012c014200");
@@ -119,13 +119,13 @@ TEST(GobEncoderTest, MismatchesAreErrorsAndSendNothing) {
     gob::Encoder encoder;
     std::string out;
     auto status = encoder.Encode(point, c.value, out);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->text, c.error);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().text, c.error);
     EXPECT_EQ(out, "");
     // The failed value sent no type definition, so the next value must carry it.
     Value ok = Value::StructOf("Point");
     ok.With("X", Value::Int(22)).With("Y", Value::Int(33));
-    ASSERT_FALSE(encoder.Encode(point, ok, out));
+    ASSERT_TRUE(encoder.Encode(point, ok, out).ok());
     EXPECT_EQ(Hex(out), "1fff8103010105506f696e7401ff82000102010158010400010159010400000007ff82012c014200");
   }
 }

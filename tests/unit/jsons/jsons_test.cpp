@@ -164,9 +164,9 @@ TEST(JsonObjLoad, ErrorsLeaveTheObjectUnchanged) {
     SCOPED_TRACE(c.text);
     JsonObj obj = NewJsonObj(R"({"keep":{"x":1}})");
     common::Status st = obj.Load(c.text);
-    EXPECT_EQ(c.fails, st.has_value());
-    if (st) {
-      EXPECT_FALSE(st->text.empty());
+    EXPECT_EQ(c.fails, !st.ok());
+    if (!st.ok()) {
+      EXPECT_FALSE(st.error().text.empty());
     }
     EXPECT_EQ(R"({"keep":{"x":1}})", obj.Dump());
   }
@@ -183,18 +183,18 @@ TEST(JsonObjLoad, NumbersArriveAsDoubles) {
 TEST(JsonObjLoad, DeepNestingIsRefusedWithoutCrashing) {
   JsonObj obj = NewJsonObj();
   common::Status st = obj.Load(std::string(200000, '[') + std::string(200000, ']'));
-  ASSERT_TRUE(st.has_value());
+  ASSERT_FALSE(st.ok());
   st = obj.Load("{\"a\":" + std::string(100000, '{'));
-  ASSERT_TRUE(st.has_value());
+  ASSERT_FALSE(st.ok());
   EXPECT_EQ("{}", obj.Dump());
 
   // The deepest accepted nesting still loads and writes back.
   const int inner = jsons::kMaxDepth - 1;  // the top-level object is one level
   std::string deep = "{\"a\":" + std::string(inner, '[') + std::string(inner, ']') + "}";
-  EXPECT_FALSE(obj.Load(deep).has_value());
+  EXPECT_TRUE(obj.Load(deep).ok());
   EXPECT_EQ(deep, obj.Dump());
   std::string deeper = "{\"a\":" + std::string(inner + 1, '[') + std::string(inner + 1, ']') + "}";
-  EXPECT_TRUE(NewJsonObj().Load(deeper).has_value());
+  EXPECT_FALSE(NewJsonObj().Load(deeper).ok());
 }
 
 TEST(JsonObjSharing, NestedObjectsAreHandlesNotCopies) {
@@ -273,9 +273,9 @@ TEST(JsonObjValues, AbsentObject) {
   EXPECT_EQ("null", absent.Dump());
   EXPECT_FALSE(absent.Has("a"));
   EXPECT_TRUE(absent.Get("a").isNull());
-  EXPECT_FALSE(absent.Load(R"({"a":1})").has_value());
+  EXPECT_TRUE(absent.Load(R"({"a":1})").ok());
   EXPECT_EQ("null", absent.Dump());
-  EXPECT_TRUE(absent.Load("[").has_value());
+  EXPECT_FALSE(absent.Load("[").ok());
   EXPECT_TRUE(NewJsonObj().IsEmpty());
   EXPECT_FALSE(obj.IsEmpty());
 }
@@ -342,7 +342,7 @@ TEST_F(Rebinding, JsonObjCallsThroughTheReplaceableOperations) {
   std::string loaded;
   jsons::Load = [&](const jsons::ObjectPtr&, std::string_view t) -> common::Status {
     loaded = std::string(t);
-    return std::nullopt;
+    return {};
   };
   EXPECT_EQ("D", obj.Dump());
   EXPECT_EQ("", obj.String());
@@ -350,7 +350,7 @@ TEST_F(Rebinding, JsonObjCallsThroughTheReplaceableOperations) {
   EXPECT_TRUE(obj.Has("nothing"));
   EXPECT_EQ("S", obj.Set("a", 1).first.text());
   EXPECT_EQ("P", obj.Put("a", 1).first.text());
-  EXPECT_FALSE(obj.Load(R"({"b":1})").has_value());
+  EXPECT_TRUE(obj.Load(R"({"b":1})").ok());
   EXPECT_EQ(R"({"b":1})", loaded);
   EXPECT_EQ("x", obj.GetString("a"));
   EXPECT_EQ("", obj.GetString("nothing"));
@@ -392,7 +392,7 @@ TEST(JsonLenientText, InvalidUtf8BecomesReplacementCharacters) {
 
 TEST(JsonLenientText, LoadReadsStringsWithInvalidUtf8) {
   JsonObj obj = NewJsonObj();
-  ASSERT_EQ(std::nullopt, obj.Load("{\"name\":\"caf\xE9\",\"x\":1,\"s\":\"\\udfff\",\"\xFF\":2}"));
+  ASSERT_TRUE(obj.Load("{\"name\":\"caf\xE9\",\"x\":1,\"s\":\"\\udfff\",\"\xFF\":2}").ok());
   EXPECT_EQ("caf\xEF\xBF\xBD", obj.GetString("name"));
   EXPECT_EQ(1, obj.GetNumber("x"));
   EXPECT_EQ("\xEF\xBF\xBD", obj.GetString("s"));
@@ -419,18 +419,18 @@ TEST(JsonLoadBudget, RefusesValuesThatWouldOutgrowTheText) {
   };
   JsonObj obj = NewJsonObj(R"({"keep":1})");
   common::Status refused = obj.Load(list(200000, "{}"));
-  ASSERT_TRUE(refused.has_value());
-  EXPECT_TRUE(jsons::IsTooLarge(*refused)) << refused->text;
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(jsons::IsTooLarge(refused.error())) << refused.error().text;
   EXPECT_EQ(R"({"keep":1})", obj.Dump());
   EXPECT_FALSE(jsons::IsTooLarge(common::Error{"json: invalid text"}));
 
-  EXPECT_EQ(std::nullopt, obj.Load(list(20000, "{}")));
+  EXPECT_TRUE(obj.Load(list(20000, "{}")).ok());
   EXPECT_EQ(20000u, obj.GetSlice("data").size());
   const std::string entry =
       R"({"id":"6f1c2a9e-1111-2222-3333-444455556666","name":"orders-service",)"
       R"("request_host":"orders.example.test","upstream_url":"https://10.0.0.7:8443/api",)"
       R"("created_at":1500000000123})";
-  EXPECT_EQ(std::nullopt, obj.Load(list(50000, entry)));
+  EXPECT_TRUE(obj.Load(list(50000, entry)).ok());
   EXPECT_EQ(50000u, obj.GetSlice("data").size());
 }
 

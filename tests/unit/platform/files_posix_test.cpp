@@ -73,7 +73,7 @@ class FilesTest : public kxtest::WorkDirTest {
       write(text.substr(text.size() / 2));
     };
   }
-  static std::string Error(const Status& status) { return status ? status->text : ""; }
+  static std::string Error(const Status& status) { return status.ok() ? "" : status.error().text; }
 
   // Runs `body` as the unprivileged user nobody in a child process (the suite runs as root,
   // who may write anything); the test fails on a non-zero exit. Without root, runs it here.

@@ -48,7 +48,7 @@ class ReplaceFileWindows : public ::testing::Test {
       put(std::string_view(text).substr(text.size() / 2));
     };
   }
-  static std::string Error(const common::Status& status) { return status ? status->text : ""; }
+  static std::string Error(const common::Status& status) { return status.ok() ? "" : status.error().text; }
 
   std::string dir_;
 };

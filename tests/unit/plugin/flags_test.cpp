@@ -43,10 +43,10 @@ TEST_P(FlagSetTest, ParsesAsTheUserSeesIt) {
   flags.IntVar(level, "level", "A level.");
   flags.IntVar(level, "l", "A level.");
   common::Status status = flags.Parse(c.words);
-  EXPECT_EQ(c.usage_error, status.has_value());
-  if (status) {
-    EXPECT_TRUE(status->usage);
-    EXPECT_EQ("", status->text);
+  EXPECT_EQ(c.usage_error, !status.ok());
+  if (!status.ok()) {
+    EXPECT_TRUE(status.error().usage);
+    EXPECT_EQ("", status.error().text);
   }
   EXPECT_EQ(c.err, err.str());
   EXPECT_EQ(c.file, file);
@@ -155,7 +155,8 @@ TEST(FlagSetGiven, NamesTheOptionsTheWordsAssigned) {
     flags.StringVar(file, "f", "a file");
     flags.IntVar(level, "level", "a level");
     flags.IntVar(level, "l", "a level");
-    flags.Parse(c.words);
+    // Whether the words parse is the other tests' concern; here only what they assigned counts.
+    static_cast<void>(flags.Parse(c.words));
     EXPECT_EQ(c.level, flags.Given("level"));
     EXPECT_EQ(c.l, flags.Given("l"));
     EXPECT_EQ(c.f, flags.Given("f"));
@@ -165,7 +166,7 @@ TEST(FlagSetGiven, NamesTheOptionsTheWordsAssigned) {
 TEST(FlagSetListing, WithoutOptionsPrintsTheHeadingOnly) {
   std::ostringstream err;
   plugin::FlagSet flags("kx loglevel show", err);
-  EXPECT_TRUE(flags.Parse({"--help"}).has_value());
+  EXPECT_FALSE(flags.Parse({"--help"}).ok());
   EXPECT_EQ("Usage of kx loglevel show:\n", err.str());
 }
 
@@ -174,7 +175,7 @@ TEST(FlagSetListing, MultiLineHelpStaysIndented) {
   plugin::FlagSet flags("x", err);
   std::string v;
   flags.StringVar(v, "a", "one\ntwo");
-  flags.Parse({"-h"});
+  EXPECT_FALSE(flags.Parse({"-h"}).ok());
   EXPECT_EQ("Usage of x:\n  -a string\n    \tone\n    \ttwo\n", err.str());
 }
 

@@ -223,10 +223,10 @@ TEST(CurlOptionStatus, NamesTheRefusedOption) {
   };
   for (const auto& c : cases) {
     const common::Status status = plugin::CurlOptionStatus(c.code, c.option, c.needed_for);
-    ASSERT_TRUE(status.has_value()) << c.option;
-    EXPECT_EQ(c.error, status->text);
+    ASSERT_FALSE(status.ok()) << c.option;
+    EXPECT_EQ(c.error, status.error().text);
   }
-  EXPECT_FALSE(plugin::CurlOptionStatus(CURLE_OK, "CURLOPT_PROXY").has_value());
+  EXPECT_TRUE(plugin::CurlOptionStatus(CURLE_OK, "CURLOPT_PROXY").ok());
 }
 
 TEST(PathSegment, EncodesEverythingButUnreserved) {

@@ -100,8 +100,8 @@ class ProfileTest : public kxtest::CommandTest {
   void ExpectRefused(const std::vector<Refusal>& cases) {
     for (const auto& c : cases) {
       common::Status status = Profile(c.words);
-      ASSERT_TRUE(status.has_value()) << c.error;
-      EXPECT_EQ(c.error, status->text);
+      ASSERT_FALSE(status.ok()) << c.error;
+      EXPECT_EQ(c.error, status.error().text);
       EXPECT_EQ("", out.str());
     }
     EXPECT_TRUE(sender.requests.empty());
@@ -116,7 +116,7 @@ class ProfileTest : public kxtest::CommandTest {
   // What show prints for an answer whose created_at is the JSON number `number`.
   std::string ShowCreatedAt(const std::string& number) {
     common::Status status = Answered(200, "{\"created_at\":" + number + "}", {"show", "x"});
-    EXPECT_EQ(std::nullopt, status) << number;
+    EXPECT_TRUE(status.ok()) << number;
     return out.str();
   }
 
@@ -126,7 +126,7 @@ class ProfileTest : public kxtest::CommandTest {
 
 TEST_F(ProfileTest, GroupUsageWithoutSubcommand) {
   for (const auto& words : std::vector<std::vector<std::string>>{{}, {"help"}}) {
-    EXPECT_EQ(std::nullopt, Profile(words));
+    EXPECT_TRUE(Profile(words).ok());
     EXPECT_EQ(kGroupUsage, out.str());
   }
   EXPECT_TRUE(sender.requests.empty());
@@ -154,7 +154,7 @@ TEST_F(ProfileTest, SubcommandHelpTexts) {
        "   Id|Name         Id or Name of registered upstream service.\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(std::nullopt, Profile({"help", c.word, "ignored"})) << c.word;
+    EXPECT_TRUE(Profile({"help", c.word, "ignored"}).ok()) << c.word;
     EXPECT_EQ(c.text, out.str()) << c.word;
   }
   EXPECT_TRUE(sender.requests.empty());
@@ -177,8 +177,8 @@ TEST_F(ProfileTest, UnknownWordsFail) {
 
 TEST_F(ProfileTest, ValidateIsRoutedToTheProfileChecker) {
   common::Status status = Profile({"validate", "-f", "noext"});
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ("Error: (noext) is not a valid file name.", status->text);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("Error: (noext) is not a valid file name.", status.error().text);
   EXPECT_TRUE(sender.requests.empty());
 }
 
@@ -192,7 +192,7 @@ TEST_F(ProfileTest, CreateSendsTheFileAsItLies) {
       {"create", "-f", path}, {"create", "--file=" + path}, {"create", "-file", "x", "-f", path}};
   for (const auto& words : spellings) {
     sender.requests.clear();
-    ASSERT_EQ(std::nullopt, Profile(words)) << words.back();
+    ASSERT_TRUE(Profile(words).ok()) << words.back();
     ASSERT_EQ(1u, sender.requests.size());
     const plugin::HttpRequest& request = sender.requests[0];
     EXPECT_EQ("POST", request.method);
@@ -218,8 +218,8 @@ TEST_F(ProfileTest, CreateWithoutUsableFileSendsNothing) {
 
 TEST_F(ProfileTest, CreateOptionHelp) {
   common::Status status = Profile({"create", "--help"});
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->usage);
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().usage);
   EXPECT_EQ(
       "Usage of kx profile create:\n"
       "  -f string\n"
@@ -233,7 +233,7 @@ TEST_F(ProfileTest, CreateOptionHelp) {
 // ---- delete and show: the id or name ----
 
 TEST_F(ProfileTest, DeleteSendsOneRequest) {
-  ASSERT_EQ(std::nullopt, Profile({"delete", "5f2c", "ignored", "-f"}));
+  ASSERT_TRUE(Profile({"delete", "5f2c", "ignored", "-f"}).ok());
   ExpectOneBodilessRequest("DELETE", "https://kx.test/v2/access/5f2c");
   EXPECT_EQ("Deleted successfully\n", out.str());
 }
@@ -242,8 +242,8 @@ TEST_F(ProfileTest, MissingIdSendsNothing) {
   for (const char* sub : {"delete", "show"}) {
     for (const auto& words : std::vector<std::vector<std::string>>{{sub}, {sub, ""}}) {
       common::Status status = Profile(words);
-      ASSERT_TRUE(status.has_value()) << sub;
-      EXPECT_EQ(kMissingId, status->text);
+      ASSERT_FALSE(status.ok()) << sub;
+      EXPECT_EQ(kMissingId, status.error().text);
       EXPECT_EQ("", out.str());
     }
   }
@@ -271,7 +271,7 @@ TEST_F(ProfileTest, IdIsOnePathSegment) {
   for (const auto& c : cases) {
     for (const char* sub : {"delete", "show"}) {
       sender.requests.clear();
-      ASSERT_EQ(std::nullopt, Profile({sub, c.id})) << c.id;
+      ASSERT_TRUE(Profile({sub, c.id}).ok()) << c.id;
       ASSERT_EQ(1u, sender.requests.size());
       EXPECT_EQ("https://kx.test/v2/access/" + c.segment, sender.requests[0].url) << sub;
     }
@@ -292,8 +292,8 @@ TEST_F(ProfileTest, OnlyStatus200Succeeds) {
   for (const auto& words : commands) {
     for (const auto& a : answers) {
       common::Status status = Answered(a.status, a.body, words);
-      ASSERT_TRUE(status.has_value()) << words[0] << " " << a.status;
-      EXPECT_EQ("Failed: " + a.body, status->text);
+      ASSERT_FALSE(status.ok()) << words[0] << " " << a.status;
+      EXPECT_EQ("Failed: " + a.body, status.error().text);
       EXPECT_EQ("", out.str());
     }
   }
@@ -306,8 +306,8 @@ TEST_F(ProfileTest, ClientErrorIsReturnedUnchanged) {
   for (const auto& words : commands) {
     sender.answers.push_back(common::Error{"Failed to connect to kx.test port 443"});
     common::Status status = Profile(words);
-    ASSERT_TRUE(status.has_value()) << words[0];
-    EXPECT_EQ("Failed to connect to kx.test port 443", status->text);
+    ASSERT_FALSE(status.ok()) << words[0];
+    EXPECT_EQ("Failed to connect to kx.test port 443", status.error().text);
     EXPECT_EQ("", out.str());
   }
 }
@@ -327,7 +327,7 @@ TEST_F(ProfileUtcTest, ListPrintsOneRowPerEntryInOrder) {
       "{\"upstream_url\":\"http://users.internal\",\"created_at\":0,\"id\":\"9ab0\","
       "\"request_host\":\"users.kx.test\",\"name\":\"users\"}"
       "],\"total\":2}";
-  ASSERT_EQ(std::nullopt, Answered(200, body, {"list", "-x", "ignored"}));
+  ASSERT_TRUE(Answered(200, body, {"list", "-x", "ignored"}).ok());
   ExpectOneBodilessRequest("GET", "https://kx.test/v2/access");
   EXPECT_EQ(
       "+------+--------+----------------+---------------------------+-------------------------------+\n"
@@ -344,7 +344,7 @@ TEST_F(ProfileUtcTest, ListWithoutEntriesPrintsAnEmptyTable) {
       "{\"data\":[]}", "{}", "{\"data\":null}", "{\"data\":{\"id\":\"x\"}}", "{\"data\":\"x\"}",
       "{\"Data\":[{\"id\":\"x\"}]}", "", " \n"};
   for (const auto& body : bodies) {
-    ASSERT_EQ(std::nullopt, Answered(200, body, {"list"})) << body;
+    ASSERT_TRUE(Answered(200, body, {"list"}).ok()) << body;
     EXPECT_EQ(kEmptyList, out.str()) << body;
   }
 }
@@ -369,8 +369,8 @@ TEST_F(ProfileUtcTest, ListAndShowFailOnAnAnswerThatIsNoJsonObject) {
       SCOPED_TRACE(c.body + " " + words[0]);
       out.str("");
       common::Status status = Answered(200, c.body, words);
-      ASSERT_TRUE(status.has_value());
-      EXPECT_EQ(c.error, status->text);
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(c.error, status.error().text);
       EXPECT_EQ("", out.str());
     }
   }
@@ -386,7 +386,7 @@ TEST_F(ProfileUtcTest, ListOfOddEntries) {
       "\"created_at\":\"1500000000000\"},"
       "{\"id\":null,\"name\":\"n\",\"created_at\":true},"
       "{\"id\":\"last\",\"created_at\":-1000}]}";
-  ASSERT_EQ(std::nullopt, Answered(200, body, {"list"}));
+  ASSERT_TRUE(Answered(200, body, {"list"}).ok());
   EXPECT_EQ(
       "+------+------+--------------+--------------+-------------------------------+\n"
       "| Id   | Name | Request_host | Upstream_url | Created_at                    |\n"
@@ -410,7 +410,7 @@ TEST_F(ProfileUtcTest, ShowPrintsFiveRows) {
       "{\"id\":\"5f2c\",\"name\":\"orders\",\"request_host\":\"orders.kx.test\","
       "\"upstream_url\":\"https://10.0.0.7:8443/api\",\"created_at\":1500000000123.9,"
       "\"owner\":\"someone\"}";
-  ASSERT_EQ(std::nullopt, Answered(200, body, {"show", "orders"}));
+  ASSERT_TRUE(Answered(200, body, {"show", "orders"}).ok());
   ExpectOneBodilessRequest("GET", "https://kx.test/v2/access/orders");
   EXPECT_EQ(
       "+--------------+-------------------------------+\n"
@@ -455,7 +455,7 @@ TEST_F(ProfileUtcTest, ShowOfOddAnswers) {
        "+--------------+--------------+\n"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(std::nullopt, Answered(200, c.body, {"show", "x"})) << c.body;
+    ASSERT_TRUE(Answered(200, c.body, {"show", "x"}).ok()) << c.body;
     EXPECT_EQ(c.printed, out.str()) << c.body;
   }
 }
@@ -530,7 +530,7 @@ TEST_F(ProfileUtcTest, CreationTimeThatIsNoNumberIsEmpty) {
   for (const char* value : {"\"1500000000000\"", "true", "null", "{}", "[0]", "\"\""}) {
     EXPECT_EQ(CreatedAtOnly(""), ShowCreatedAt(value)) << value;
   }
-  ASSERT_EQ(std::nullopt, Answered(200, "{\"id\":\"\"}", {"show", "x"}));
+  ASSERT_TRUE(Answered(200, "{\"id\":\"\"}", {"show", "x"}).ok());
   EXPECT_EQ(kEmptyShow, out.str());
 }
 

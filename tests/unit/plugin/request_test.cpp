@@ -61,8 +61,8 @@ TEST(UnreadableAnswer, BlankOrJsonPassesEverythingElseFails) {
   for (const auto& c : cases) {
     SCOPED_TRACE(plugin::Quote(c.body));
     common::Status status = plugin::UnreadableAnswer(c.body, c.kind);
-    EXPECT_EQ(c.failure, status ? std::optional(status->text) : std::nullopt);
-    EXPECT_FALSE(status && status->usage);
+    EXPECT_EQ(c.failure, status.ok() ? std::nullopt : std::optional(status.error().text));
+    EXPECT_FALSE(!status.ok() && status.error().usage);
     // Reading an answer follows the same rule.
     common::Result<jsons::JsonObj> read = plugin::ReadAnswer(c.body, c.kind);
     EXPECT_EQ(c.failure, read ? std::nullopt : std::optional(read.error().text));

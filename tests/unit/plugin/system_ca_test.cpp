@@ -175,19 +175,19 @@ TEST_F(SystemCaTest, ANamedPipeAsCaFileOrEntryIsRefusedUnopened) {
   Put("/certs/5ed36f99.0", kPem);
   ASSERT_EQ(0, mkfifo((root_ / "certs/0123abcd.0").c_str(), 0600));
   common::Status refused = plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR");
-  ASSERT_TRUE(refused);
+  ASSERT_FALSE(refused.ok());
   EXPECT_EQ("error setting certificate path: " + Root() +
                 "/certs (SSL_CERT_DIR): 0123abcd.0 is not a regular file but a named pipe (FIFO)",
-            refused->text);
+            refused.error().text);
   // A link to a named pipe is refused likewise; other names are not looked at.
   fs::remove(root_ / "certs/0123abcd.0");
   fs::create_symlink(root_ / "fifo.pem", root_ / "certs/0123abcd.1");
   refused = plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR");
-  ASSERT_TRUE(refused);
-  EXPECT_NE(std::string::npos, refused->text.find("0123abcd.1 is not a regular file but a named pipe")) << refused->text;
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(std::string::npos, refused.error().text.find("0123abcd.1 is not a regular file but a named pipe")) << refused.error().text;
   fs::remove(root_ / "certs/0123abcd.1");
   fs::create_symlink(root_ / "fifo.pem", root_ / "certs/fifo.pem");
-  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR"));
+  EXPECT_TRUE(plugin::CheckCaDirs(Root() + "/certs", "SSL_CERT_DIR").ok());
 #endif
 }
 
@@ -197,12 +197,12 @@ TEST_F(SystemCaTest, CaDirectoriesAreCheckedOneByOne) {
   Put("/file.pem", kPem);
   fs::create_directories(root_ / "c/0123abcd.0");
   const std::string sep(1, platform::kCaDirSeparator);
-  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/a", "SSL_CERT_DIR"));
-  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/a" + sep + sep + Root() + "/b", "SSL_CERT_DIR"));
+  EXPECT_TRUE(plugin::CheckCaDirs(Root() + "/a", "SSL_CERT_DIR").ok());
+  EXPECT_TRUE(plugin::CheckCaDirs(Root() + "/a" + sep + sep + Root() + "/b", "SSL_CERT_DIR").ok());
   // A link that leads nowhere is passed over, as the TLS library passes it over.
   std::error_code ec;
   fs::create_symlink(root_ / "nowhere.pem", root_ / "a/0123abcd.0", ec);
-  EXPECT_FALSE(plugin::CheckCaDirs(Root() + "/a", "SSL_CERT_DIR"));
+  EXPECT_TRUE(plugin::CheckCaDirs(Root() + "/a", "SSL_CERT_DIR").ok());
 
   const std::string prefix = "error setting certificate path: " + Root();
   struct Case {
@@ -214,8 +214,8 @@ TEST_F(SystemCaTest, CaDirectoriesAreCheckedOneByOne) {
   };
   for (const auto& c : cases) {
     common::Status refused = plugin::CheckCaDirs(c.dirs, "SSL_CERT_DIR");
-    ASSERT_TRUE(refused) << c.dirs;
-    EXPECT_EQ(prefix + c.error, refused->text);
+    ASSERT_FALSE(refused.ok()) << c.dirs;
+    EXPECT_EQ(prefix + c.error, refused.error().text);
   }
 }
 

@@ -17,7 +17,8 @@ using plugin::Table;
 
 std::string printed(const Table& table) {
   std::ostringstream out;
-  table.Print(out);
+  const common::Status status = table.Print(out);
+  EXPECT_TRUE(status.ok()) << status.error().text;
   return out.str();
 }
 
@@ -164,19 +165,19 @@ TEST(Table, RefusesToPrintPastItsLimit) {
   table.AddRow({{"A", std::string(90, 'x')}});  // lines of 95 bytes
   for (int i = 0; i < 5; ++i) table.AddRow({{"A", ""}});
   std::ostringstream out;  // 10 lines: 950 bytes
-  ASSERT_EQ(std::nullopt, table.Print(out));
+  ASSERT_TRUE(table.Print(out).ok());
   EXPECT_EQ(950u, out.str().size());
   table.AddRow({{"A", ""}});  // 11 lines: 1045 bytes
   std::ostringstream refused;
   common::Status status = table.Print(refused);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ("The answer is too large to show as a table (more than 0 MiB)", status->text);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("The answer is too large to show as a table (more than 0 MiB)", status.error().text);
   EXPECT_EQ("", refused.str());
   // Rows past the limit are no longer kept.
   EXPECT_EQ(0u, table.RowCount());
   table.AddRow({{"A", "y"}});
   EXPECT_EQ(0u, table.RowCount());
-  EXPECT_TRUE(table.Print(refused).has_value());
+  EXPECT_FALSE(table.Print(refused).ok());
 }
 
 TEST(Table, DefaultLimitIs64MiB) {
@@ -187,8 +188,8 @@ TEST(Table, DefaultLimitIs64MiB) {
   for (int i = 0; i < 100; ++i) table.AddRow({{"Name", nullptr}});
   std::ostringstream out;
   common::Status status = table.Print(out);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ("The answer is too large to show as a table (more than 64 MiB)", status->text);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("The answer is too large to show as a table (more than 64 MiB)", status.error().text);
   EXPECT_EQ("", out.str());
 }
 
@@ -222,7 +223,7 @@ TEST(Table, TerminalSafeCells) {
   // A line break in a cell would print a row of the service's making.
   table.AddRow({{"A", "p1\n| b2 | admin"}, {"B", "rlo \xE2\x80\xAE" "cba"}});
   std::ostringstream shown;
-  ASSERT_EQ(std::nullopt, table.Print(shown, true));
+  ASSERT_TRUE(table.Print(shown, true).ok());
   EXPECT_EQ(
       "+--------------------+---------------------+\n"
       "| A                  | B                   |\n"
@@ -233,7 +234,7 @@ TEST(Table, TerminalSafeCells) {
       "+--------------------+---------------------+\n",
       shown.str());
   std::ostringstream raw;
-  ASSERT_EQ(std::nullopt, table.Print(raw));
+  ASSERT_TRUE(table.Print(raw).ok());
   EXPECT_NE(std::string::npos, raw.str().find("| \x1b]0;title\x07 "));
   EXPECT_NE(std::string::npos, raw.str().find("| ok\r "));
   EXPECT_NE(std::string::npos, raw.str().find("| p1\n| b2 | admin | rlo \xE2\x80\xAE" "cba"));

@@ -33,7 +33,7 @@ class TrailTest : public kxtest::CommandTest {
 };
 
 TEST_F(TrailTest, WithoutSubcommandPrintsGroupHelp) {
-  EXPECT_EQ(std::nullopt, Trail({}));
+  EXPECT_TRUE(Trail({}).ok());
   EXPECT_EQ(kGroupHelp, out.str());
   EXPECT_TRUE(sender.requests.empty());
 }
@@ -49,7 +49,7 @@ TEST_F(TrailTest, HelpTexts) {
   };
   for (const auto& c : cases) {
     out.str("");
-    EXPECT_EQ(std::nullopt, Trail(c.words)) << c.words.size();
+    EXPECT_TRUE(Trail(c.words).ok()) << c.words.size();
     EXPECT_EQ(c.printed, out.str()) << c.words.size();
   }
 }
@@ -60,11 +60,11 @@ TEST_F(TrailTest, UnknownWordsFail) {
   for (const auto& words : cases) {
     const std::string word = words.back();
     common::Status status = Trail(words);
-    ASSERT_TRUE(status.has_value()) << word;
+    ASSERT_FALSE(status.ok()) << word;
     EXPECT_EQ("Unexpected subcommand (" + word +
                   ") for trail, try 'cf kx help trail' to see subcommands",
-              status->text);
-    EXPECT_FALSE(status->usage);
+              status.error().text);
+    EXPECT_FALSE(status.error().usage);
   }
   EXPECT_EQ("", out.str());
   EXPECT_TRUE(sender.requests.empty());
@@ -80,8 +80,8 @@ TEST_F(TrailTest, MissingFileOptionSendsNothing) {
   };
   for (const auto& words : cases) {
     common::Status status = Trail(words);
-    ASSERT_TRUE(status.has_value()) << words.back();
-    EXPECT_EQ("CommandError: You must provide service log file.", status->text);
+    ASSERT_FALSE(status.ok()) << words.back();
+    EXPECT_EQ("CommandError: You must provide service log file.", status.error().text);
   }
   EXPECT_TRUE(sender.requests.empty());
   EXPECT_EQ("", out.str());
@@ -91,8 +91,8 @@ TEST_F(TrailTest, UnreadableFileNamesThePathAsTyped) {
   const std::vector<std::string> paths = {"no-such-events.json", "./missing/dir/e.json", "."};
   for (const auto& path : paths) {
     common::Status status = Trail({"send", "-f", path});
-    ASSERT_TRUE(status.has_value()) << path;
-    EXPECT_EQ("Parsing your settings file (" + path + ") error", status->text);
+    ASSERT_FALSE(status.ok()) << path;
+    EXPECT_EQ("Parsing your settings file (" + path + ") error", status.error().text);
   }
   EXPECT_TRUE(sender.requests.empty());
 }
@@ -106,7 +106,7 @@ TEST_F(TrailTest, SendsTheFileUnchanged) {
   for (const auto& words : spellings) {
     sender.requests.clear();
     out.str("");
-    ASSERT_EQ(std::nullopt, Trail(words)) << words.back();
+    ASSERT_TRUE(Trail(words).ok()) << words.back();
     ASSERT_EQ(1u, sender.requests.size());
     const plugin::HttpRequest& request = sender.requests[0];
     EXPECT_EQ("POST", request.method);
@@ -120,7 +120,7 @@ TEST_F(TrailTest, SendsTheFileUnchanged) {
 
 TEST_F(TrailTest, EmptyFileIsAnEmptyBody) {
   const std::string path = File("trail_empty.json", "");
-  ASSERT_EQ(std::nullopt, Trail({"send", "-f", path}));
+  ASSERT_TRUE(Trail({"send", "-f", path}).ok());
   ASSERT_EQ(1u, sender.requests.size());
   ASSERT_TRUE(sender.requests[0].body.has_value());
   EXPECT_EQ("", *sender.requests[0].body);
@@ -137,8 +137,8 @@ TEST_F(TrailTest, OnlyStatus200Succeeds) {
     out.str("");
     sender.answers.push_back(plugin::HttpResponse{c.status, c.body});
     common::Status status = Trail({"send", "-f", path});
-    ASSERT_TRUE(status.has_value()) << c.status;
-    EXPECT_EQ("Failed: " + c.body, status->text);
+    ASSERT_FALSE(status.ok()) << c.status;
+    EXPECT_EQ("Failed: " + c.body, status.error().text);
     EXPECT_EQ("", out.str());
   }
 }
@@ -147,8 +147,8 @@ TEST_F(TrailTest, ClientErrorIsReturnedUnchanged) {
   const std::string path = File("trail_client.json", "[]");
   sender.answers.push_back(common::Error{"Could not resolve host: kx.test"});
   common::Status status = Trail({"send", "-f", path});
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ("Could not resolve host: kx.test", status->text);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("Could not resolve host: kx.test", status.error().text);
   EXPECT_EQ("", out.str());
 }
 
@@ -158,14 +158,14 @@ TEST_F(TrailTest, SuccessIsColoured) {
   plugin::KestrixCmd c{coloured, sender};
   c.AuthURL = "https://kx.test";
   c.args = {"kx", "trail", "send", "-f", File("trail_colour.json", "{}")};
-  ASSERT_EQ(std::nullopt, c.TrailCommand());
+  ASSERT_TRUE(c.TrailCommand().ok());
   EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m\n", coloured_out.str());
 }
 
 TEST_F(TrailTest, OptionHelpListsBothNames) {
   common::Status status = Trail({"send", "-h"});
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->usage);
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().usage);
   EXPECT_EQ(
       "Usage of kx trail send:\n"
       "  -f string\n"

@@ -59,7 +59,7 @@ class ValidateTest : public kxtest::WorkDirTest {
     cmd.args.insert(cmd.args.end(), words.begin(), words.end());
     Status status = cmd.profile_validate();
     EXPECT_TRUE(sender.requests.empty());
-    return status ? status->text : "";
+    return status.ok() ? "" : status.error().text;
   }
 
   static void Put(const std::string& path, const std::string& bytes) {
@@ -256,8 +256,8 @@ TEST_F(ValidateTest, HelpOptionEndsWithUsage) {
   KestrixCmd cmd(console, sender);
   cmd.args = {"kx", "profile", "validate", "-h"};
   Status status = cmd.profile_validate();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->usage);
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().usage);
   EXPECT_EQ(
       "Usage of kx profile validate:\n"
       "  -f string\n"

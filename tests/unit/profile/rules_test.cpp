@@ -14,7 +14,7 @@ std::string Check(const std::string& yaml, const RecordType& root = ProfileType(
   Result<Document> doc = ReadYaml(yaml, root);
   if (!doc) return "READ " + doc.error().text;
   Status failed = Validate(*doc);
-  return failed ? failed->text : "valid";
+  return failed.ok() ? "valid" : failed.error().text;
 }
 
 std::string Line(const std::string& path, const std::string& tag) {
@@ -102,12 +102,12 @@ TEST(ProfileRules, SameFailuresFromJson) {
   Result<Document> doc = ReadJson(R"({"Service_Name": "x", "endpoints": [null]})");
   ASSERT_TRUE(doc.ok());
   Status failed = Validate(*doc);
-  ASSERT_TRUE(failed.has_value());
+  ASSERT_FALSE(failed.ok());
   EXPECT_EQ(Line("Profile.Space_name", "required") + "\n" + Line("Profile.Org_name", "required") + "\n" +
                 Line("Profile.Service_provider_project_id", "required") + "\n" +
                 Line("Profile.Deploy_target", "required") + "\n" + Line("Profile.Deploy_region", "required") + "\n" +
                 Line("Profile.Endpoints[0]", "required"),
-            failed->text);
+            failed.error().text);
 }
 
 // A record of the engine's own, to reach the corners that the profile does not use.
