@@ -18,8 +18,11 @@ set(CMAKE_RANLIB ${KX_CROSS_TRIPLE}-ranlib CACHE FILEPATH "")
 set(CMAKE_STRIP ${KX_CROSS_TRIPLE}-strip CACHE FILEPATH "")
 
 get_filename_component(_kx_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(KX_CROSS_PREFIX "${_kx_root}/build-cross/linux-arm64/prefix" CACHE PATH
-    "Static third-party libraries for Linux arm64 (scripts/cross-deps linux-arm64)")
+# An empty prefix (a preset run without KX_CROSS_PREFIX in its environment) means the default.
+if(NOT KX_CROSS_PREFIX)
+  set(KX_CROSS_PREFIX "${_kx_root}/build-cross/linux-arm64/prefix" CACHE PATH
+      "Static third-party libraries for Linux arm64 (scripts/cross-deps linux-arm64)" FORCE)
+endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KX_CROSS_PREFIX)
 
 # Libraries, headers and CMake packages only from the prefix and the cross compiler's root;

@@ -20,8 +20,11 @@ set(CMAKE_STRIP ${KX_WIN64_TRIPLE}-strip CACHE FILEPATH "")
 
 # The prefix of scripts/win64-deps; the default is its default.
 get_filename_component(_kx_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(KX_WIN64_PREFIX "${_kx_root}/build-win64/deps/prefix" CACHE PATH
-    "Static third-party libraries for Windows (scripts/win64-deps)")
+# An empty prefix (a preset run without KX_WIN64_PREFIX in its environment) means the default.
+if(NOT KX_WIN64_PREFIX)
+  set(KX_WIN64_PREFIX "${_kx_root}/build-win64/deps/prefix" CACHE PATH
+      "Static third-party libraries for Windows (scripts/win64-deps)" FORCE)
+endif()
 # try_compile projects get a fresh cache: hand them the prefix too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KX_WIN64_PREFIX)
 

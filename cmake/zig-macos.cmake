@@ -21,8 +21,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KX_MACOS_ARCH KX_CROSS_PREFIX)
 
 get_filename_component(_kx_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(_kx_top "${_kx_root}/build-cross/macos-${KX_MACOS_ARCH}")
-set(KX_CROSS_PREFIX "${_kx_top}/prefix" CACHE PATH
-    "Static third-party libraries for macOS (scripts/cross-deps macos-ARCH)")
+# An empty prefix (a preset run without KX_CROSS_PREFIX in its environment) means the default.
+if(NOT KX_CROSS_PREFIX)
+  set(KX_CROSS_PREFIX "${_kx_top}/prefix" CACHE PATH
+      "Static third-party libraries for macOS (scripts/cross-deps macos-ARCH)" FORCE)
+endif()
 get_filename_component(_kx_bin "${KX_CROSS_PREFIX}/../bin" ABSOLUTE)
 
 set(CMAKE_C_COMPILER "${_kx_bin}/cc")
