@@ -85,29 +85,31 @@ TEST(RpcClientTest, FailuresHaveClearTexts) {
   const std::string good = rpctest::Response(m, 0, "", StringT(), gob::Value::String("x"));
   // The reply's message is the last five bytes: 04 0c 00 01 78.
   const std::string header_only = good.substr(0, good.size() - 5);
+  // The answer's bytes, not an Answer: GCC 12 at -O3 warns falsely (-Wmaybe-uninitialized)
+  // about a table whose rows hold a struct with default member initialisers.
   struct Case {
     const char* name;
-    Answer answer;
+    std::string answer;
     std::string error;
   };
   const std::string p = "cf host call " + m + ": ";
   const Case cases[] = {
-      {"host error, our bytes", {rpctest::ErrorResponse(m, 0, "Space dev not found")}, "Space dev not found"},
-      {"sequence mismatch", {rpctest::Response(m, 5, "", StringT(), gob::Value::String("x"))},
+      {"host error, our bytes", rpctest::ErrorResponse(m, 0, "Space dev not found"), "Space dev not found"},
+      {"sequence mismatch", rpctest::Response(m, 5, "", StringT(), gob::Value::String("x")),
        p + "the answer carries sequence number 5, expected 0"},
-      {"method mismatch", {rpctest::Response("CliRpcCmd.Other", 0, "", StringT(), gob::Value::String("x"))},
+      {"method mismatch", rpctest::Response("CliRpcCmd.Other", 0, "", StringT(), gob::Value::String("x")),
        p + "the answer is for CliRpcCmd.Other"},
-      {"closed without an answer", {""}, p + "the host closed the connection without an answer"},
-      {"closed inside the header", {good.substr(0, 20)},
+      {"closed without an answer", "", p + "the host closed the connection without an answer"},
+      {"closed inside the header", good.substr(0, 20),
        p + "reading the response header: gob: stream ends in the middle of a message"},
-      {"closed before the reply", {header_only}, p + "the host closed the connection before the reply"},
-      {"closed inside the reply", {good.substr(0, good.size() - 1)},
+      {"closed before the reply", header_only, p + "the host closed the connection before the reply"},
+      {"closed inside the reply", good.substr(0, good.size() - 1),
        p + "reading the reply: gob: stream ends in the middle of a message"},
-      {"header not a struct", {GoStream("host_reply_string")}, p + "the response header is a string, not a struct"},
+      {"header not a struct", GoStream("host_reply_string"), p + "the response header is a string, not a struct"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeRpcHost h([&](const Request&) { return c.answer; });
+    FakeRpcHost h([&](const Request&) { return Answer{c.answer}; });
     host::RpcClient client(h.port());
     auto reply = client.Call(m, StringT(), gob::Value::String(""));
     ASSERT_FALSE(reply.ok());

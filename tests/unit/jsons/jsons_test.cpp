@@ -21,8 +21,11 @@ std::string text(const JsonValue& v) {
   return t.ok() ? *t : "<dump failed: " + t.error().text + ">";
 }
 
+// Texts are joined onto named strings: GCC 12 warns falsely (-Wrestrict) when a literal is
+// joined onto a temporary string at -O3.
 std::string text(const Found& f) {
-  return "(" + text(f.first) + ", " + (f.second ? "true" : "false") + ")";
+  const std::string value = text(f.first);
+  return "(" + value + ", " + (f.second ? "true" : "false") + ")";
 }
 
 // A value written as JSON text, read the way the service's answers are read.
@@ -46,7 +49,10 @@ std::string apply(JsonObj& obj, const PathCase& c) {
   if (c.op == "Get") return text(obj.Get(c.path));
   if (c.op == "Has") return obj.Has(c.path) ? "true" : "false";
   if (c.op == "GetNumber") return text(JsonValue(obj.GetNumber(c.path)));
-  if (c.op == "GetString") return "\"" + obj.GetString(c.path) + "\"";
+  if (c.op == "GetString") {
+    const std::string got = obj.GetString(c.path);
+    return "\"" + got + "\"";
+  }
   if (c.op == "GetBool") return obj.GetBool(c.path) ? "true" : "false";
   if (c.op == "GetSlice") return text(JsonValue(obj.GetSlice(c.path)));
   if (c.op == "GetJsonObj") return obj.GetJsonObj(c.path).Dump();

@@ -288,21 +288,25 @@ TEST_F(KxCliTest, WithoutTheHost) {
 // Text from the service or the host reaches a terminal with its control characters escaped,
 // and a pipe byte for byte; the colour codes of the status words are the plug-in's own.
 TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
+  // The answer as status and body, not an HttpResponse: GCC 12 at -O3 warns falsely
+  // (-Wmaybe-uninitialized) about a table whose rows hold a struct with default member
+  // initialisers.
   struct Case {
     const char* label;
     std::vector<std::string> args;
-    plugin::HttpResponse answer;
+    long status;
+    std::string body;
     std::string piped;
     std::string terminal;
   };
   const std::string forged = "gone\r\x1b[2J\x1b]0;title\x07\tx\n\x7f\xC2\x9B";
   const std::vector<Case> cases = {
-      {"failed body", {"kx", "setting", "list"}, {500, forged},
+      {"failed body", {"kx", "setting", "list"}, 500, forged,
        kFailed + "Failed: " + forged + "\n",
        kFailed + "Failed: gone\\x0d\\x1b[2J\\x1b]0;title\\x07\tx\n\\x7f\\u009b\n"},
-      {"re-indented answer", {"kx", "setting", "list"}, {200, "{\"a\":\"\x7f\xC2\x9B\"}\r\n"},
+      {"re-indented answer", {"kx", "setting", "list"}, 200, "{\"a\":\"\x7f\xC2\x9B\"}\r\n",
        "{\n  \"a\": \"\x7f\xC2\x9B\"\n}\r\n\n", "{\n  \"a\": \"\\x7f\\u009b\"\n}\\x0d\n\n"},
-      {"table cell", {"kx", "profile", "show", "x"}, {200, "{\"id\":\"\x7f\"}"},
+      {"table cell", {"kx", "profile", "show", "x"}, 200, "{\"id\":\"\x7f\"}",
        "", "| Id           | \\x7f  |\n"},
   };
   for (bool terminal : {false, true}) {
@@ -312,7 +316,7 @@ TEST(KxCliTerminal, OutsideTextIsShownEscapedOnATerminal) {
       plugin::Console console(out, err, true, terminal);
       kxtest::FakeCli cli;
       kxtest::FakeSender sender;
-      sender.answers.push_back(c.answer);
+      sender.answers.push_back(plugin::HttpResponse{c.status, c.body});
       plugin::KestrixCmd cmd(console, sender);
       cmd.Run(cli, c.args);
       const std::string& want = terminal ? c.terminal : c.piped;

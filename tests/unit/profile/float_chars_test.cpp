@@ -27,7 +27,14 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << "\"" << c.text.substr(0, 40) << "\""; }
 
-std::string Zeros(size_t n) { return std::string(n, '0'); }
+// head, n zeros, tail. Appended, not joined with +: a literal joined onto a temporary string
+// trips GCC 12's -Wrestrict at -O3.
+std::string WithZeros(const char* head, size_t n, const char* tail) {
+  std::string text(head);
+  text.append(n, '0');
+  text += tail;
+  return text;
+}
 
 // Same bits, NaN's sign included (any NaN payload counts as the same).
 void ExpectSameDouble(double expected, double actual) {
@@ -100,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"1e-99999999999999999999", kRange, 23, 0},
         Case{"1e99999999999999999999", kRange, 22, 0},
         Case{"0e999999999999999999999", kOk, 23, 0.0},
-        Case{"0." + Zeros(400) + "1", kRange, 403, 0},
-        Case{"1" + Zeros(400) + "e-400", kOk, 406, 1.0},
-        Case{"0." + Zeros(400) + "1e401", kOk, 407, 1.0},
+        Case{WithZeros("0.", 400, "1"), kRange, 403, 0},
+        Case{WithZeros("1", 400, "e-400"), kOk, 406, 1.0},
+        Case{WithZeros("0.", 400, "1e401"), kOk, 407, 1.0},
         // Many digits: correctly rounded, ties to even.
         Case{"0.1000000000000000055511151231257827021181583404541015625", kOk, 57, 0.1},
         Case{"9007199254740993", kOk, 16, 9007199254740992.0},

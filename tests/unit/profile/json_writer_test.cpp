@@ -41,7 +41,8 @@ void ExpectPlainKeys(const RecordType& type) {
   for (const Member& m : type.members) {
     std::string escaped;
     AppendJsonString(escaped, m.json_key);
-    EXPECT_EQ("\"" + std::string(m.json_key) + "\"", escaped) << type.name << "." << m.name;
+    const std::string key(m.json_key);  // named: a temporary here trips GCC 12's -Wrestrict
+    EXPECT_EQ("\"" + key + "\"", escaped) << type.name << "." << m.name;
     if (m.record != nullptr) ExpectPlainKeys(*m.record);
   }
 }

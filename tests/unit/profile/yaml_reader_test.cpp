@@ -303,9 +303,12 @@ TEST_F(YamlHostile, AliasBombThroughNestedLists) {
 TEST_F(YamlHostile, MergeBomb) {
   // Each level merges the previous one ten times: 10^9 replays at the ninth level.
   std::string yaml = "m0: &m0 {service_name: a, org_name: b}\n";
+  // Numbers are named before they are joined: a literal joined onto a temporary string trips
+  // GCC 12's -Wrestrict at -O3.
   for (int level = 1; level <= 9; ++level) {
-    yaml += "m" + std::to_string(level) + ": &m" + std::to_string(level) + " {<<: [";
-    for (int i = 0; i < 10; ++i) yaml += std::string(i ? ", " : "") + "*m" + std::to_string(level - 1);
+    const std::string n = std::to_string(level), previous = std::to_string(level - 1);
+    yaml += "m" + n + ": &m" + n + " {<<: [";
+    for (int i = 0; i < 10; ++i) yaml += (i ? ", *m" : "*m") + previous;
     yaml += "]}\n";
   }
   yaml += "<<: *m9\n";
@@ -315,7 +318,8 @@ TEST_F(YamlHostile, MergeBomb) {
 TEST_F(YamlHostile, LongMergeChain) {
   std::string yaml = "m0: &m0 {service_name: a}\n";
   for (int i = 1; i <= 2000; ++i) {
-    yaml += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {<<: *m" + std::to_string(i - 1) + "}\n";
+    const std::string n = std::to_string(i), previous = std::to_string(i - 1);
+    yaml += "m" + n + ": &m" + n + " {<<: *m" + previous + "}\n";
   }
   yaml += "<<: *m2000\n";
   ExpectStoppedByALimit(yaml, "yaml: exceeded max depth of 1000");
