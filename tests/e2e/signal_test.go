@@ -10,8 +10,10 @@ import (
 	"fmt"
 	"os"
 	"os/exec"
+	"os/signal"
 	"path/filepath"
 	"strings"
+	"sync"
 	"syscall"
 	"testing"
 	"time"
@@ -199,8 +201,25 @@ func TestValidateSignalDuringWriteKeepsLinksAndAttributes(t *testing.T) {
 	}
 }
 
+// Started under nohup (or as a background job), the suite would hand these signals on
+// ignored, and kx rightly leaves an ignored signal so. With a handler set here (for the rest
+// of the run: Go sets an ignored signal back to ignored when its last handler goes), the
+// programs the suite starts get the default action, as they do from a terminal.
+var defaultSignals sync.Once
+
+func childrenStartWithDefaultSignals() {
+	defaultSignals.Do(func() {
+		for _, sig := range []os.Signal{syscall.SIGINT, syscall.SIGTERM, syscall.SIGHUP} {
+			if signal.Ignored(sig) {
+				signal.Notify(make(chan os.Signal, 1), sig)
+			}
+		}
+	})
+}
+
 // catchWrite repeats the run with larger profiles until the signal comes during the write.
 func catchWrite(t *testing.T, sig syscall.Signal, kind oldJSON, direct bool) {
+	childrenStartWithDefaultSignals()
 	for n := 20000; ; n *= 2 {
 		if signalDuringWrite(t, sig, n, kind, direct) {
 			return
