@@ -4,7 +4,7 @@ package e2e
 
 import (
 	"encoding/base64"
-	"net"
+	"strconv"
 	"strings"
 	"testing"
 )
@@ -73,12 +73,10 @@ func TestProxySecretsMalformedUrls(t *testing.T) {
 func TestProxySecretsWorkingUrls(t *testing.T) {
 	t.Run("a closed proxy port", func(t *testing.T) {
 		g := NewRig(t)
-		ln, _ := net.Listen("tcp", "127.0.0.1:0")
-		addr := ln.Addr().String()
-		ln.Close()
-		g.Runner.Env["HTTPS_PROXY"] = "http://alice:Pa%23ss9@" + addr
+		port := strconv.Itoa(freePort(t))
+		g.Runner.Env["HTTPS_PROXY"] = "http://alice:Pa%23ss9@127.0.0.1:" + port
 		res := g.Kx("setting", "list")
-		expectClientFailure(t, res, strings.Split(addr, ":")[1])
+		expectClientFailure(t, res, port)
 		expectNoSecret(t, res, "Pa%23ss9", "Pa#ss9", "alice")
 	})
 	t.Run("a proxy that refuses the tunnel", func(t *testing.T) {

@@ -8,6 +8,7 @@ import (
 	"net"
 	"os/exec"
 	"path/filepath"
+	"strconv"
 	"strings"
 	"testing"
 )
@@ -467,11 +468,9 @@ func TestShellTrustAndConnectionFailures(t *testing.T) {
 	})
 	t.Run("connection refused", func(t *testing.T) {
 		g := NewRig(t)
-		ln, _ := net.Listen("tcp", "127.0.0.1:0")
-		addr := ln.Addr().String()
-		ln.Close()
-		g.Runner.Env["KX_SERVICE_URL"] = "https://" + addr
-		expectClientFailure(t, g.Kx("setting", "list"), strings.Split(addr, ":")[1])
+		port := strconv.Itoa(freePort(t))
+		g.Runner.Env["KX_SERVICE_URL"] = "https://127.0.0.1:" + port
+		expectClientFailure(t, g.Kx("setting", "list"), port)
 	})
 	t.Run("a token that would split the header", func(t *testing.T) {
 		g := NewRig(t)
