@@ -17,6 +17,8 @@
 package main
 
 import (
+	. "hostrecords"
+
 	"bufio"
 	"bytes"
 	"encoding/gob"

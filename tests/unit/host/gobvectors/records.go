@@ -1,27 +1,7 @@
 package main
 
-import "hostrecords"
-
-// The host's records, declared once in tests/hostrecords and named here.
-type (
-	VersionType              = hostrecords.VersionType
-	Usage                    = hostrecords.Usage
-	Command                  = hostrecords.Command
-	PluginMetadata           = hostrecords.PluginMetadata
-	Organization             = hostrecords.Organization
-	OrganizationFields       = hostrecords.OrganizationFields
-	QuotaFields              = hostrecords.QuotaFields
-	Space                    = hostrecords.Space
-	SpaceFields              = hostrecords.SpaceFields
-	GetSpace_Model           = hostrecords.GetSpace_Model
-	GetSpaces_Model          = hostrecords.GetSpaces_Model
-	GetSpace_Orgs            = hostrecords.GetSpace_Orgs
-	GetSpace_Apps            = hostrecords.GetSpace_Apps
-	GetSpace_ServiceInstance = hostrecords.GetSpace_ServiceInstance
-	GetSpace_Domains         = hostrecords.GetSpace_Domains
-	GetSpace_SecurityGroup   = hostrecords.GetSpace_SecurityGroup
-	GetSpace_SpaceQuota      = hostrecords.GetSpace_SpaceQuota
-)
+// The host's records are declared once, in tests/hostrecords.
+import . "hostrecords"
 
 // Host is a fake host service with the calls the plug-in makes.
 type Host struct {

@@ -1,6 +1,8 @@
 package main
 
 import (
+	. "hostrecords"
+
 	"encoding/gob"
 	"math"
 	"math/big"
