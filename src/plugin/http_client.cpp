@@ -38,6 +38,7 @@ constexpr std::chrono::seconds kStallTimeout{60};
 // Lowers the bound for tests and for operators who want to give up sooner; read only here.
 constexpr char kStallVariable[] = "KX_STALL_SECONDS";
 constexpr char kUserAgent[] = "kx/" KX_VERSION_STRING;
+constexpr char kNoMemory[] = "not enough memory to complete the request";
 constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
 // A request head (request line and headers) larger than this is refused before sending:
 // servers stop reading far below what libcurl would write, and libcurl then waits forever.
@@ -302,7 +303,7 @@ common::Status CheckProxyUrl(const Proxy& proxy) {
     return Error{text};
   };
   Url url(curl_url());
-  if (!url) return Error{"not enough memory to complete the request"};
+  if (!url) return Error{kNoMemory};
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, proxy.url.c_str(),
                                     CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME);
   if (rc != CURLUE_OK) return refuse(curl_url_strerror(rc));
@@ -448,14 +449,14 @@ Result<HeaderList> HeaderLines(const std::vector<std::pair<std::string, std::str
     if (curl_strequal(name.c_str(), "Content-Type")) has_content_type = true;
     // "Name;" is libcurl's way of sending a header with an empty value.
     if (!add(value.empty() ? name + ";" : name + ": " + value)) {
-      return Error{"not enough memory to complete the request"};
+      return Error{kNoMemory};
     }
   }
   // No headers beyond the caller's, the host, the user agent, the encoding and the length.
   for (const char* suppressed : {"Accept:", "Expect:"}) {
-    if (!add(suppressed)) return Error{"not enough memory to complete the request"};
+    if (!add(suppressed)) return Error{kNoMemory};
   }
-  if (!has_content_type && !add("Content-Type:")) return Error{"not enough memory to complete the request"};
+  if (!has_content_type && !add("Content-Type:")) return Error{kNoMemory};
   return list;
 }
 
@@ -568,7 +569,7 @@ void SetBody(OptionSetter& set, const std::string& method, const std::optional<s
 // show, in words the user can act on where libcurl's would mislead.
 common::Status TransferOutcome(CURLcode done, const Transfer& transfer, const Trust& trust, const char* error_text) {
   if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
-  if (done == CURLE_OUT_OF_MEMORY && MemoryShort()) return Error{"not enough memory to complete the request"};
+  if (done == CURLE_OUT_OF_MEMORY && MemoryShort()) return Error{kNoMemory};
   // libcurl gives up with "Out of memory" when a header line of the answer passes its buffer
   // (CURL_MAX_HTTP_HEADER); that says nothing true to the user. Newer versions have a code
   // of their own for it.
@@ -679,7 +680,7 @@ common::Status CurlOptionStatus(int code, std::string_view option, std::string_v
 Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
   if (common::Status started = GlobalInit(); !started.ok()) return started.error();
   Url url(curl_url());
-  if (!url) return Error{"not enough memory to complete the request"};
+  if (!url) return Error{kNoMemory};
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
     return Error{std::string("invalid URL: ") + curl_url_strerror(rc)};
   }
