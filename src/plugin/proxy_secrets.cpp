@@ -106,7 +106,7 @@ std::string WithoutProxySecrets(std::string text, std::string_view url) {
   const bool holds_secret = std::any_of(secrets.begin(), secrets.end(),
                                         [&text](const std::string& s) { return text.find(s) != std::string::npos; });
   if (!holds_secret) return text;
-  if (!mask) return "(a text that would show the proxy's user name or password)";
+  if (!mask) return std::string(kWithheldText);
 
   // One pass from the left: at each place the longest secret that starts there is masked.
   std::string out;

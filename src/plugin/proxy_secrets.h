@@ -21,4 +21,8 @@ std::string HiddenProxyUrl(std::string_view url);
 // user-info, so that a short one does not cut letters out of the text.
 std::string WithoutProxySecrets(std::string text, std::string_view url);
 
+// What WithoutProxySecrets gives for a text holding a secret when no mask can be told apart
+// from it: a fixed text of kx's own, which may by chance contain a short password's letters.
+inline constexpr std::string_view kWithheldText = "(a text that would show the proxy's user name or password)";
+
 }  // namespace plugin

@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& text : {url, "Unsupported proxy syntax in '" + url + "'", user_info, url + url,
                                   user_info + user_info + "x" + password + password}) {
     const std::string shown = plugin::WithoutProxySecrets(text, url);
+    // kx's own fixed text, when it stands in for the whole text, shows nothing of the URL's.
+    if (shown == plugin::kWithheldText) continue;
     if (shown.find(user_info) != std::string::npos) __builtin_trap();
     if (password.size() >= 4 && shown.find(password) != std::string::npos) __builtin_trap();
   }
