@@ -1,16 +1,20 @@
-// Runs one reading command (profile list, profile show, loglevel show or setting list) on an
-// answer body taken from a file, with a stand-in host and service, and discards the output:
-// run under /usr/bin/time -v to see the peak memory that reading the answer costs.
-//   answer_memory list|show|loglevel|setting FILE
+// Runs one reading command (profile list, profile show, loglevel show, setting list, or
+// setting list --output json) on an answer body taken from a file, with a stand-in host and
+// service, and discards the output: run under /usr/bin/time -v to see the peak memory that
+// reading the answer costs. With "trace", the stand-in service traces the request and the
+// answer as the real sender does under CF_TRACE (into /dev/null).
+//   answer_memory list|show|loglevel|setting|settingjson FILE [trace]
 #include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "host/cli_connection.h"
 #include "plugin/kx_cli.h"
+#include "plugin/trace.h"
 
 namespace {
 
@@ -30,8 +34,15 @@ class Host : public host::CliConnection {
 class Service : public plugin::HttpSender {
  public:
   std::string body;
-  common::Result<plugin::HttpResponse> Send(const plugin::HttpRequest&) override {
-    return plugin::HttpResponse{200, std::move(body)};
+  plugin::Trace* trace = nullptr;
+  common::Result<plugin::HttpResponse> Send(const plugin::HttpRequest& request) override {
+    plugin::HttpResponse answer{200, std::move(body)};
+    // As CurlSender::Send calls it: the request, then the answer with its head.
+    if (trace != nullptr) {
+      trace->Request(request.method, request.url, request.headers, request.body);
+      trace->Response(answer.status, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n", answer.body);
+    }
+    return answer;
   }
 };
 
@@ -56,14 +67,19 @@ class Sink : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: answer_memory list|show|loglevel|setting FILE\n";
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "trace")) {
+    std::cerr << "usage: answer_memory list|show|loglevel|setting|settingjson FILE [trace]\n";
     return 2;
   }
   const std::string which = argv[1];
   Service service;
   std::ifstream file(argv[2], std::ios::binary);
   service.body.assign(std::istreambuf_iterator<char>(file), {});
+  std::unique_ptr<plugin::Trace> trace;
+  if (argc == 4) {
+    trace = plugin::Trace::FromSetting("/dev/null", std::cerr);
+    service.trace = trace.get();
+  }
   Sink sink;
   std::ostream out(&sink);
   plugin::Console console(out, std::cerr, false);
@@ -73,6 +89,7 @@ int main(int argc, char** argv) {
   if (which == "show") args = {"kx", "profile", "show", "x"};
   if (which == "loglevel") args = {"kx", "loglevel", "show"};
   if (which == "setting") args = {"kx", "setting", "list"};
+  if (which == "settingjson") args = {"kx", "setting", "list", "--output", "json"};
   const int status = cmd.Run(host, args);
   std::cerr << "status " << status << ", " << sink.bytes << " bytes printed, beginning:\n"
             << sink.head << "\n";

@@ -13,17 +13,24 @@ set(KX_ROOM_USES_profile platform common)
 set(KX_ROOM_USES_plugin host jsons profile platform common)
 set(KX_ROOM_USES_main host plugin platform common)
 set(KX_ROOM_LIBRARIES_common "")
-set(KX_ROOM_LIBRARIES_platform "")
+# OpenSSL is the TLS library of every build but Windows' (Schannel), where platform has none.
+set(KX_ROOM_LIBRARIES_platform openssl)
 set(KX_ROOM_LIBRARIES_host "")
 set(KX_ROOM_LIBRARIES_jsons nlohmann)
 set(KX_ROOM_LIBRARIES_profile nlohmann yaml)
 set(KX_ROOM_LIBRARIES_plugin nlohmann curl)
 set(KX_ROOM_LIBRARIES_main "")
 
-# The CMake target behind each library's include name (<nlohmann/...>, <yaml.h>, <curl/...>).
+# The CMake target behind each library's include name (<nlohmann/...>, <yaml.h>, <curl/...>,
+# <openssl/...>).
 set(KX_LIBRARY_TARGET_nlohmann nlohmann_json::nlohmann_json)
 set(KX_LIBRARY_TARGET_yaml PkgConfig::YAML)
 set(KX_LIBRARY_TARGET_curl CURL::libcurl)
+if(WIN32)
+  set(KX_LIBRARY_TARGET_openssl "")
+else()
+  set(KX_LIBRARY_TARGET_openssl OpenSSL::SSL)
+endif()
 
 # The targets behind a room's arrows: the libraries of the rooms it uses, and its own
 # third-party libraries.

@@ -4,10 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 namespace common {
+
+// What the user is told, status 1, wherever memory ran out: inside a command, or in what the
+// process does around it.
+inline constexpr std::string_view kNotEnoughMemory = "Not enough memory to complete the command";
 
 struct Error {
   // The whole message the user sees.
@@ -19,8 +24,12 @@ struct Error {
   // with an error), false when the call itself failed: not sent, no answer, or one that
   // could not be read. Callers give advice for the first and report the second as it is.
   bool answered = false;
+  // True when the command has shown all there is to say (a check that listed failures, a diff
+  // asked to fail when it found differences): nothing more is printed, and the status is 1.
+  bool shown = false;
 
   static Error Usage() { return Error{"", true}; }
+  static Error Shown() { return Error{"", false, false, true}; }
   static Error Answered(std::string text) { return Error{std::move(text), false, true}; }
 };
 

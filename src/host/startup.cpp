@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -43,9 +44,7 @@ std::string VersionText(const VersionType& v) {
   return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Build);
 }
 
-}  // namespace
-
-int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out) {
+int StartAndRun(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out) {
   std::optional<uint16_t> port = argv.size() > 1 ? ParsePort(argv[1]) : std::nullopt;
   if (!port) return plugin.RunWithoutHost(argv);
   if (auto error = CheckPort(*port); !error.ok()) {
@@ -79,6 +78,20 @@ int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& ou
     }
   }
   return plugin.Run(connection, args);
+}
+
+}  // namespace
+
+int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out) {
+  try {
+    return StartAndRun(argv, plugin, out);
+  } catch (const std::bad_alloc&) {
+    // The plug-in's code guards its commands; this holds for everything around them (the
+    // metadata, the host's checks, the guard's own texts). Nothing here may allocate.
+    out << common::kNotEnoughMemory << '\n';
+    out.flush();
+    return 1;
+  }
 }
 
 }  // namespace host

@@ -27,7 +27,9 @@ class Plugin {
 
 // Without a port first, calls RunWithoutHost and nothing else; otherwise checks the host port,
 // answers a metadata request or calls Run. Returns the exit status. Messages of its own
-// (unreachable host, failed metadata call) go to `out`, through plugin.Shown.
+// (unreachable host, failed metadata call) go to `out`, through plugin.Shown. Memory that runs
+// out anywhere inside, the plug-in's calls included, ends it with common::kNotEnoughMemory on
+// `out` and status 1.
 int Start(const std::vector<std::string>& argv, Plugin& plugin, std::ostream& out);
 
 }  // namespace host

@@ -54,6 +54,21 @@ bool Missing(int error) {
   return error == ENODATA;
 }
 
+#ifdef __linux__
+// A file's ACL, which a new file takes from its directory's default ACL.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+int RemoveAccessAcl(int fd) {
+  if (::fremovexattr(fd, kAccessAcl) == 0) return 0;
+  return Missing(errno) || NotSupported(errno) ? 0 : errno;
+}
+#else
+// macOS keeps ACLs apart from the extended attributes.
+constexpr char kAccessAcl[] = "";
+
+int RemoveAccessAcl(int) { return 0; }
+#endif
+
 // Reads a list or a value whose size may change between asking and reading.
 template <typename Read>
 int ReadGrowing(std::string& into, const Read& read) {
@@ -79,6 +94,7 @@ int CopyExtendedAttributes(int from, int to) {
     return NotSupported(error) ? 0 : error;
   }
   std::string value;
+  bool has_acl = false;
   for (size_t at = 0; at < names.size();) {
     const std::string name(names.c_str() + at);
     at += name.size() + 1;
@@ -86,10 +102,12 @@ int CopyExtendedAttributes(int from, int to) {
     const bool system_set = std::string_view(name).substr(0, 9) == "security.";
     int error = ReadGrowing(value, [&](char* buffer, size_t size) { return Get(from, name.c_str(), buffer, size); });
     if (Missing(error)) continue;  // removed meanwhile
+    if (name == kAccessAcl) has_acl = true;
     if (error == 0 && Set(to, name.c_str(), value.data(), value.size()) != 0) error = errno;
     if (error != 0 && !system_set) return error;
   }
-  return 0;
+  // An ACL the new file took from its directory would grant access the old file did not.
+  return has_acl ? 0 : RemoveAccessAcl(to);
 }
 
 }  // namespace platform

@@ -29,15 +29,17 @@ using ContentWriter = std::function<void(const PieceWriter&)>;
 // refused ("not a regular file") without being opened for writing. A file in a writable
 // directory is written beside under a short temporary name (.kx-XXXXXX) and moved into place
 // in one step, so it is never seen half-written; it takes the old file's mode, owner where
-// allowed, and extended attributes and ACLs (POSIX). A file with other hard links, one whose
-// directory may not be written, or one whose attributes cannot be carried over, is rewritten
-// in place: the whole content is made first and its room reserved, so that a failure leaves
-// the old content whole, and only a failure during the overwrite itself says "the file may
-// be incomplete". A file that cannot be opened for writing is left alone, and so is `keep`
-// (the input that the content was made from). The file beside is removed when the process
-// is interrupted (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C and closing the console); an
-// overwrite in place holds those signals off until it is done. A write past the file-size
-// limit fails with "file too large" instead of ending the process.
+// allowed (else its group where allowed), extended attributes and exactly its ACL (POSIX). A
+// file with other hard links, one whose directory may not be written, one the user may write
+// but not replace (another user's, in a sticky directory), or one whose attributes cannot be
+// carried over, is rewritten in place: the whole content is made first and its room reserved,
+// so that a failure leaves the old content whole, and only a failure during the overwrite
+// itself says "the file may be incomplete". A file that cannot be opened for writing is left
+// alone, and so is `keep` (the input that the content was made from). The file beside is
+// removed when the process is ended by a signal (POSIX: any at its default action but
+// SIGKILL; on Windows Ctrl-C and closing the console); an overwrite in place holds those
+// signals off until it is done. A write past the file-size limit fails with "file too large"
+// instead of ending the process.
 common::Status ReplaceFile(const std::string& path, const std::string& keep, const ContentWriter& content);
 
 }  // namespace platform

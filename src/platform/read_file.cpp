@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 
 #include "platform/files.h"
 #include "platform/input_file.h"
@@ -18,15 +17,13 @@ std::string SizeText(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-// Grows `bytes` to hold at least `wanted` bytes, doubling but never past `cap` (plus what the
-// library rounds a reservation up to). A fresh string takes about what is asked for, where
-// reserve on the old one might round up to twice its size.
-void Grow(std::string& bytes, size_t wanted, size_t cap) {
-  if (wanted <= bytes.capacity()) return;
-  const size_t room = std::min(std::max({wanted, bytes.capacity() * 2, kChunk}), cap);
-  std::string bigger;
-  bigger.reserve(room);
-  bigger.append(bytes);
+// Makes `bytes` at least `wanted` bytes long, keeping its first `used`: doubling, but never
+// past `limit`. A fresh string takes about what is asked for, where growing the old one might
+// round up to twice its size.
+void Grow(std::string& bytes, size_t used, size_t wanted, size_t limit) {
+  const size_t size = std::min(std::max({wanted, bytes.size() * 2, kChunk}), limit);
+  std::string bigger(size, '\0');
+  bigger.replace(0, used, bytes, 0, used);
   bytes.swap(bigger);
 }
 
@@ -40,19 +37,26 @@ Result<std::string> ReadFile(const std::string& path, size_t cap) {
   Result<std::optional<uint64_t>> size = file->RegularSize();
   if (!size) return Error{"read " + path + ": " + size.error().text};
   if (*size) {
-    // Sized up front; a file that grows meanwhile goes on in chunks under the same cap.
+    // Sized up front, a byte more so that the read that finds the end needs no more room; a
+    // file that grows meanwhile goes on growing the string under the same cap.
     if (**size > cap) return too_large;
-    bytes.reserve(static_cast<size_t>(**size));
+    bytes.resize(static_cast<size_t>(**size) + 1);
   }
-  std::array<char, kChunk> chunk;
+  // Read straight into the result, on the heap: a buffer on the stack is what a process under
+  // a memory limit (ulimit -v) may be unable to grow its stack for.
+  size_t used = 0;
   for (;;) {
-    Result<size_t> got = file->Read(chunk.data(), chunk.size());
+    if (used == bytes.size()) {
+      if (used > cap) return too_large;
+      Grow(bytes, used, used + 1, cap + 1);
+    }
+    Result<size_t> got = file->Read(bytes.data() + used, bytes.size() - used);
     if (!got) return Error{"read " + path + ": " + got.error().text};  // a directory fails here
     if (*got == 0) break;
-    if (*got > cap - bytes.size()) return too_large;
-    Grow(bytes, bytes.size() + *got, cap);
-    bytes.append(chunk.data(), *got);
+    used += *got;
   }
+  if (used > cap) return too_large;
+  bytes.resize(used);
   return bytes;
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -55,7 +54,34 @@ namespace {
 // The temporary file of a replacement in progress, for the signal handler to remove. Set and
 // cleared only while the signals below are blocked.
 char g_temp_path[PATH_MAX];
-constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// Every signal whose default action ends the process and that may be caught or blocked (SIGKILL
+// may not): it must not end a replacement between its steps. SIGXFSZ is left out: the replacer
+// ignores it (below).
+const sigset_t& EndingSignals() {
+  static const sigset_t signals = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                    SIGPIPE, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGSYS, SIGXCPU}) {
+      sigaddset(&set, sig);
+    }
+#ifdef __linux__
+    // Elsewhere SIGIO is ignored by default.
+    for (int sig : {SIGSTKFLT, SIGIO, SIGPWR}) sigaddset(&set, sig);
+#endif
+#ifdef SIGEMT
+    sigaddset(&set, SIGEMT);
+#endif
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+#endif
+    return set;
+  }();
+  return signals;
+}
+
+bool Ending(int sig) { return sigismember(&EndingSignals(), sig) == 1; }
 
 extern "C" void RemoveTempAndDie(int sig) {
   if (g_temp_path[0] != '\0') ::unlink(g_temp_path);
@@ -64,14 +90,11 @@ extern "C" void RemoveTempAndDie(int sig) {
   ::raise(sig);
 }
 
-// Blocks the cleanup signals for its lifetime.
+// Blocks the ending signals for its lifetime.
 class SignalBlock {
  public:
   SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kCleanupSignals) sigaddset(&set, sig);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
+    ::sigprocmask(SIG_BLOCK, &EndingSignals(), &old_);
   }
   ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
   SignalBlock(const SignalBlock&) = delete;
@@ -100,7 +123,7 @@ class FileSizeSignalIgnored {
 };
 
 // A temporary file beside the target that is removed on failure, on destruction, and when the
-// process is ended by SIGINT, SIGTERM or SIGHUP while it exists.
+// process is ended by a signal (SIGKILL aside) while it exists.
 class TempFile {
  public:
   // Creates the file; fd() < 0 and error() tell why when that fails.
@@ -114,14 +137,22 @@ class TempFile {
       return;
     }
     SignalBlock block;
-    for (size_t i = 0; i < kCleanupSignals.size(); ++i) {
-      struct sigaction action {};
-      action.sa_handler = RemoveTempAndDie;
-      action.sa_flags = SA_RESETHAND;
-      sigemptyset(&action.sa_mask);
-      ::sigaction(kCleanupSignals[i], nullptr, &old_[i]);
-      // A signal the user's shell ignores stays ignored.
-      if (old_[i].sa_handler != SIG_IGN) ::sigaction(kCleanupSignals[i], &action, nullptr);
+    struct sigaction action {};
+    action.sa_handler = RemoveTempAndDie;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigemptyset(&handled_);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction old {};
+      if (!Ending(sig) || ::sigaction(sig, &action, &old) != 0) continue;
+      // Only a signal at its default action would end the process: one the user's shell
+      // ignores stays ignored, and one with a handler (a sanitizer's) keeps it. (The signals
+      // are blocked: none arrives while ours stands in.)
+      if (old.sa_handler == SIG_DFL) {
+        sigaddset(&handled_, sig);
+      } else {
+        ::sigaction(sig, &old, nullptr);
+      }
     }
     std::memcpy(g_temp_path, pattern.c_str(), pattern.size() + 1);
     fd_ = ::mkostemp(g_temp_path, O_CLOEXEC);
@@ -167,15 +198,19 @@ class TempFile {
 
  private:
   void RestoreHandlers() {
-    for (size_t i = 0; i < kCleanupSignals.size(); ++i) {
-      if (old_[i].sa_handler != SIG_IGN) ::sigaction(kCleanupSignals[i], &old_[i], nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sigismember(&handled_, sig) == 1) ::sigaction(sig, &default_action, nullptr);
     }
+    sigemptyset(&handled_);
   }
 
   int fd_ = -1;
   int error_ = 0;
   bool armed_ = false;  // the file exists and the handlers are ours
-  std::array<struct sigaction, kCleanupSignals.size()> old_{};
+  sigset_t handled_{};  // the signals at their default action before, now ours
 };
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -223,14 +258,17 @@ Result<std::string> FinalTarget(const std::string& path) {
   return Error{ErrnoText(ELOOP)};
 }
 
-// The new file's permission bits and owner: those of the file it replaces, or 0644 less the
+// The new file's owner and permission bits: those of the file it replaces, or 0644 less the
 // umask for a new one.
 int CopyMode(int fd, const struct stat* replaced) {
   mode_t mode = 0;
   if (replaced != nullptr) {
     mode = replaced->st_mode & 07777;
-    // The owner stays where that is allowed (as root); elsewhere the file becomes ours.
-    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+    // The owner stays where that is allowed (as root); elsewhere the file becomes ours and
+    // keeps its group where the user is in that group.
+    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
+      // Neither: the file is wholly the user's.
     }
   } else {
     const mode_t mask = ::umask(0);
@@ -241,29 +279,34 @@ int CopyMode(int fd, const struct stat* replaced) {
 }
 
 // Why writing beside did not do the job: `error` (0 when it did), and whether the rewrite in
-// place may still do it (the directory may not be written, or the old file's attributes could
-// not be carried over), nothing of the old file having been touched.
+// place may still do it (the directory may not be written, the old file may not be replaced
+// there, or its attributes could not be carried over), nothing of the old file having been
+// touched.
 struct Beside {
   int error = 0;
   bool try_in_place = false;
 };
 
 // Writes the content into a new file beside the target and moves it into place. `old` is the
-// file replaced (-1 for none), whose mode, owner and extended attributes the new one takes.
+// file replaced (-1 for none), whose extended attributes, ACL (or its lack), owner and mode the
+// new one takes.
 Beside ReplaceBeside(const std::string& target, int old, const struct stat* replaced, const ContentWriter& content) {
   TempFile temp(target);
-  if (temp.fd() < 0) return {temp.error(), old >= 0 && (temp.error() == EACCES || temp.error() == EPERM)};
+  const auto refused = [old](int error) { return old >= 0 && (error == EACCES || error == EPERM); };
+  if (temp.fd() < 0) return {temp.error(), refused(temp.error())};
+  // Attributes before the content: if they cannot follow, nothing was written yet and the old
+  // file is rewritten in place, where they stay. Before the mode, which then sets an ACL's
+  // mask and leaves none where the old file had none.
+  if (old >= 0 && CopyExtendedAttributes(old, temp.fd()) != 0) return {EPERM, true};
   int error = CopyMode(temp.fd(), replaced);
-  // Attributes (ACLs among them) before the content: if they cannot follow, nothing was
-  // written yet and the old file is rewritten in place, where they stay.
-  if (error == 0 && old >= 0) {
-    if (CopyExtendedAttributes(old, temp.fd()) != 0) return {EPERM, true};
-  }
   if (error == 0) error = WriteContent(temp.fd(), content);
   const int closed = temp.Close();
   if (error == 0) error = closed;
-  if (error == 0) error = temp.RenameTo(target);
-  return {error, false};
+  if (error != 0) return {error, false};
+  // In a sticky directory (as /tmp) only the file's owner may replace it, while others may
+  // still write it.
+  error = temp.RenameTo(target);
+  return {error, refused(error)};
 }
 
 // Makes sure that `size` bytes from the start of fd have room on the disk and within the
@@ -311,7 +354,7 @@ int Overwrite(int fd, std::string_view bytes, bool* touched) {
 // Rewrites the file in place, so that its inode keeps its other links, owner, mode, ACLs and
 // attributes. The whole content is made first and its room reserved, so that a full disk, a
 // file-size limit or a failing writer leaves the old content as it was; the overwrite itself
-// holds off SIGINT, SIGTERM and SIGHUP until the new content is whole.
+// holds off every signal that would end the process until the new content is whole.
 Status RewriteInPlace(const std::string& shown, Fd& file, const ContentWriter& content) {
   std::string whole;
   try {

@@ -11,4 +11,9 @@ bool IsTerminal(int fd);
 // the console's escape sequence processing on, and says false where the console has none.
 bool EnableColours(int fd);
 
+// Whether the terminal reads what it is sent as UTF-8 text, as the locale says (LC_ALL, else
+// LC_CTYPE, else LANG, naming UTF-8); without a locale (C, POSIX) it may read bytes, to which
+// 0x80-0x9F are controls. Windows' console reads kx's output as UTF-8.
+bool TerminalReadsUtf8();
+
 }  // namespace platform

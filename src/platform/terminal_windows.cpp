@@ -28,4 +28,8 @@ bool EnableColours(int fd) {
   return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+// The console takes kx's bytes as UTF-8 (the C runtime writes them through unchanged, and
+// the console's escape processing has no 8-bit controls).
+bool TerminalReadsUtf8() { return true; }
+
 }  // namespace platform

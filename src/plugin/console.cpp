@@ -17,8 +17,8 @@ std::string Colored(bool color, const char* code, const std::string& text) {
 
 }  // namespace
 
-Console::Console(std::ostream& o, std::ostream& e, bool color, bool terminal)
-    : out(o), err(e), color_(color), terminal_(terminal) {}
+Console::Console(std::ostream& o, std::ostream& e, bool color, bool terminal, TerminalReads reads)
+    : out(o), err(e), color_(color), terminal_(terminal), reads_(reads) {}
 
 bool Console::ColorFromEnvironment() {
   const char* setting = std::getenv("CF_COLOR");
@@ -28,8 +28,12 @@ bool Console::ColorFromEnvironment() {
 
 bool Console::StdoutIsTerminal() { return platform::IsTerminal(platform::kStdoutFd); }
 
+TerminalReads Console::TerminalReadsFromEnvironment() {
+  return platform::TerminalReadsUtf8() ? TerminalReads::Utf8 : TerminalReads::Bytes;
+}
+
 std::string Console::Shown(std::string_view text) const {
-  return terminal_ ? TerminalSafe(text) : std::string(text);
+  return terminal_ ? TerminalSafe(text, ShownAs::Lines, reads_) : std::string(text);
 }
 
 std::string Console::Success(const std::string& text) const { return Colored(color_, "32", text); }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "common/result.h"
 #include "plugin/version.h"
 
 namespace plugin {
@@ -29,7 +30,7 @@ inline constexpr std::string_view kHelpOption = "-help|-h";
 inline constexpr std::string_view kHelpOptionText = "Help usage of this command.";
 
 // Whatever ran out of memory during a command, the command ends with this text (status 1).
-inline constexpr std::string_view kNotEnoughMemory = "Not enough memory to complete the command";
+inline constexpr std::string_view kNotEnoughMemory = common::kNotEnoughMemory;
 
 inline constexpr std::string_view kUninstallMarker = "CLI-MESSAGE-UNINSTALL";
 inline constexpr std::string_view kUninstallNotice = "Thanks for using Veltra-Kestrix plugin!";

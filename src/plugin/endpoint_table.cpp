@@ -53,6 +53,12 @@ Result<std::string> ServiceURLFor(const std::string& api) {
     if (!HttpsWithHost(url)) {
       return Error{"KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent"};
     }
+    // Request paths are appended to the URL: after a '?' or '#' they would become part of a
+    // query or fragment, and every request would address the wrong resource.
+    if (url.find_first_of("?#") != std::string::npos) {
+      return Error{"KX_SERVICE_URL must not hold a '?' or '#' (the request paths are added to its end); "
+                   "nothing was sent"};
+    }
     if (url.back() == '/') url.pop_back();
     return url;
   }

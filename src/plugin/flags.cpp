@@ -22,6 +22,11 @@ void FlagSet::IntVar(int64_t& target, const std::string& name, const std::string
   options_.push_back(Option{name, usage, nullptr, &target});
 }
 
+void FlagSet::BoolVar(bool& target, const std::string& name, const std::string& usage) {
+  target = false;
+  options_.push_back(Option{name, usage, nullptr, nullptr, &target});
+}
+
 const FlagSet::Option* FlagSet::find(const std::string& name) const {
   for (const Option& option : options_) {
     if (option.name == name) return &option;
@@ -69,6 +74,14 @@ Status FlagSet::Parse(const std::vector<std::string>& words) {
       }
       return fail("flag provided but not defined: -" + name);
     }
+    if (option->flag != nullptr) {
+      if (has_value && value != "true" && value != "false") {
+        return fail("invalid boolean value " + Quote(value) + " for -" + name + ": parse error");
+      }
+      *option->flag = !has_value || value == "true";
+      given_.push_back(option->name);
+      continue;
+    }
     if (!has_value && i + 1 < words.size()) {
       value = words[++i];  // the next word, whatever it looks like
       has_value = true;
@@ -109,8 +122,9 @@ void FlagSet::printUsage() {
       usage += c;
       if (c == '\n') usage += "    \t";  // keep continuation lines under the first
     }
-    err_ << "  -" << option->name << ' ' << (option->text != nullptr ? "string" : "int")
-         << "\n    \t" << usage << '\n';
+    err_ << "  -" << option->name;
+    if (option->flag == nullptr) err_ << ' ' << (option->text != nullptr ? "string" : "int");
+    err_ << "\n    \t" << usage << '\n';
   }
   err_.flush();
 }

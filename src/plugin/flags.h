@@ -22,6 +22,9 @@ class FlagSet {
   void StringVar(std::string& target, const std::string& name, const std::string& usage);
   // Binds a 64-bit whole-number option to `target` (default 0).
   void IntVar(int64_t& target, const std::string& name, const std::string& usage);
+  // Binds a switch to `target` (default false): the option alone sets it, "=true" or
+  // "=false" say so; it never takes the next word.
+  void BoolVar(bool& target, const std::string& name, const std::string& usage);
 
   // On a parse error or a request for help, writes the message and the usage listing to
   // `err` and returns Error::Usage() (status 2).
@@ -37,8 +40,9 @@ class FlagSet {
   struct Option {
     std::string name;
     std::string usage;
-    std::string* text = nullptr;  // exactly one of text and number is set
+    std::string* text = nullptr;  // exactly one of text, number and flag is set
     int64_t* number = nullptr;
+    bool* flag = nullptr;
   };
 
   const Option* find(const std::string& name) const;

@@ -16,9 +16,11 @@
 #include "platform/open_socket.h"
 #include "platform/socket.h"
 #include "platform/tls.h"
+#include "platform/tls_trust.h"
 #include "plugin/proxy_secrets.h"
 #include "plugin/quote.h"
 #include "plugin/system_ca.h"
+#include "plugin/trace.h"
 #include "plugin/version.h"
 
 namespace plugin {
@@ -39,6 +41,10 @@ constexpr std::chrono::seconds kStallTimeout{60};
 constexpr char kStallVariable[] = "KX_STALL_SECONDS";
 constexpr char kUserAgent[] = "kx/" KX_VERSION_STRING;
 constexpr char kNoMemory[] = "not enough memory to complete the request";
+// What to do about a certificate that was not trusted, as the README's troubleshooting says.
+constexpr char kOwnCaHint[] =
+    "if its certificate comes from a CA of your own, such as a company proxy's, name that CA's file: "
+    "export SSL_CERT_FILE=/path/company-ca.pem";
 constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
 // A request head (request line and headers) larger than this is refused before sending:
 // servers stop reading far below what libcurl would write, and libcurl then waits forever.
@@ -165,6 +171,7 @@ std::optional<std::string> HeadTooLarge(const std::string& url, const std::strin
 struct Transfer {
   std::string body;
   bool too_large = false;
+  bool out_of_memory = false;  // the body could not grow: nothing may be thrown through libcurl
   bool body_started = false;  // the answer's headers are all in
   std::optional<std::chrono::steady_clock::time_point> handshake_started;
   bool connected = false;  // every handshake on the way is done
@@ -173,7 +180,10 @@ struct Transfer {
   std::chrono::seconds stall_timeout = kStallTimeout;
   std::chrono::steady_clock::time_point last_moved;
   curl_off_t moved = -1;  // bytes moved when last looked at; -1: not yet looked
-  std::string service;  // host[:port] of the request, for the stall error
+  std::string service;  // host[:port] of the request, for the stall and TLS errors
+  std::string host;     // the host alone, to tell whether a TLS error names it
+  std::string proxy_shown;      // the proxy's URL as texts may show it, or empty
+  bool proxy_untrusted = false;  // the proxy's own certificate was refused
   // Why a socket could not be opened (too many open files, ...): libcurl keeps no reason.
   std::string socket_error;
   // Whether OnTlsStart marks the start of the handshake. TLS libraries without a context
@@ -182,6 +192,7 @@ struct Transfer {
   // which covers the TCP, tunnel and TLS handshakes together, is the bound.
   bool tls_hook = false;
   bool proxied = false;
+  platform::TrustStore* trust_store = nullptr;  // installed into each TLS context, when set
   std::vector<curl_socket_t> sockets;  // those libcurl opened for this transfer
 
   void NoteHandshakeStart() {
@@ -199,10 +210,16 @@ struct Transfer {
            std::chrono::steady_clock::now() - *handshake_started >= kHandshakeTimeout;
   }
 
-  // Whether nothing has moved for the stall time-out; `moved_now` counts what has moved so far.
-  bool Stalled(curl_off_t moved_now) {
+  // Whether nothing has moved for the stall time-out; `moved_now` counts what libcurl has moved
+  // so far, `socket_ready` says whether a socket it waited on became ready since the last look.
+  bool Stalled(curl_off_t moved_now, bool socket_ready) {
     if (!connected) return false;  // the connection and handshake time-outs bound that part
     const auto now = std::chrono::steady_clock::now();
+    if (socket_ready) {
+      last_moved = now;
+      moved = moved_now;
+      return false;
+    }
     if (moved_now != moved) {
       if (moved >= 0) last_moved = now;  // the first look only takes the count
       moved = moved_now;
@@ -212,8 +229,9 @@ struct Transfer {
   }
 };
 
-// Every byte of the request and its answer that has moved so far, heads included. These are
-// the bytes libcurl has handed to the connection or taken from it (after TLS).
+// Every byte of the request and its answer that libcurl has counted so far, heads included:
+// whole header lines and decoded body bytes only. Bytes that arrive inside a header line or a
+// chunk's framing are seen as the socket becoming ready (Drive).
 curl_off_t BytesMoved(CURL* h) {
   curl_off_t sent = 0;
   curl_off_t received = 0;
@@ -234,14 +252,31 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     t->too_large = true;
     return 0;
   }
-  t->body.append(data, size * count);
+  try {
+    t->body.append(data, size * count);
+  } catch (const std::bad_alloc&) {
+    t->out_of_memory = true;
+    return 0;
+  }
   return size * count;
 }
 
 // libcurl prepares the TLS context just as the handshake begins (after a proxy's tunnel).
-CURLcode OnTlsStart(CURL*, void*, void* user) {
+// The answer's head for the trace: only the last one is kept (a proxy's answer to CONNECT
+// and interim answers come first), and only so much of it.
+size_t OnTraceHead(char* data, size_t size, size_t count, void* user) {
+  constexpr size_t kMaxTracedHead = size_t{64} << 10;
+  auto* head = static_cast<std::string*>(user);
+  const std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) head->clear();
+  if (head->size() + line.size() <= kMaxTracedHead) head->append(line);
+  return size * count;
+}
+
+CURLcode OnTlsStart(CURL*, void* tls_context, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (!t->handshake_started) t->handshake_started = std::chrono::steady_clock::now();
+  if (t->trust_store != nullptr && !t->trust_store->Install(tls_context)) return CURLE_OUT_OF_MEMORY;
   return CURLE_OK;
 }
 
@@ -279,7 +314,10 @@ common::Status GlobalInit() {
 
 std::string UrlPart(CURLU* url, CURLUPart part) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return "";
+  const CURLUcode rc = curl_url_get(url, part, &text, 0);
+  // A part that could not be copied is not an absent one (an empty scheme, host or port).
+  if (rc == CURLUE_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (rc != CURLUE_OK || text == nullptr) return "";
   std::string copy = text;
   curl_free(text);
   return copy;
@@ -289,14 +327,16 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 // the variable and shows the URL without its user-info. libcurl parses the URL with the same
 // call and flags (lib/url.c, parse_proxy); where it fails it quotes the whole URL, password
 // included. A password with an unencoded '#', '/' or '?' may also parse, wrongly: the
-// user-info then ends early and the rest, '@' and all, becomes a path or fragment.
+// user-info then ends early and the rest, '@' and all, becomes a path or fragment. And where
+// the user name or password does not decode (an encoded control byte, %00 to %1F), libcurl
+// drops the proxy without an error and the request goes out directly.
 common::Status CheckProxyUrl(const Proxy& proxy) {
   if (proxy.url.empty()) return {};
   const bool has_user_info = proxy.url.find('@') != std::string::npos;
-  auto refuse = [&](const std::string& why) {
+  auto refuse = [&](const std::string& why, bool encoding_advice = true) {
     std::string text =
         proxy.variable + " is not a proxy URL that kx can use (" + HiddenProxyUrl(proxy.url) + "): " + why;
-    if (has_user_info) {
+    if (has_user_info && encoding_advice) {
       text += "; a '#', '/', '?', '@' or space in the user name or password must be written as "
               "%23, %2F, %3F, %40 or %20";
     }
@@ -310,6 +350,16 @@ common::Status CheckProxyUrl(const Proxy& proxy) {
   if (has_user_info) {
     for (CURLUPart part : {CURLUPART_PATH, CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
       if (UrlPart(url.get(), part).find('@') != std::string::npos) return refuse("an '@' follows its host");
+    }
+    // Decoded as libcurl decodes them for the proxy's login.
+    for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+      char* text = nullptr;
+      const CURLUcode got = curl_url_get(url.get(), part, &text, CURLU_URLDECODE);
+      curl_free(text);
+      if (got == CURLUE_OUT_OF_MEMORY) return Error{kNoMemory};
+      if (got != CURLUE_OK && got != CURLUE_NO_USER && got != CURLUE_NO_PASSWORD) {
+        return refuse("its user name or password holds an encoded control character (%00 to %1F)", false);
+      }
     }
   }
   return {};
@@ -328,6 +378,10 @@ Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
     CURL* e;
     ~Detach() { curl_multi_remove_handle(m, e); }
   } detach{multi.get(), h};
+  // Whether the last wait ended because a socket became ready: bytes arrived, or room to send
+  // more opened up (libcurl waits only for what it needs). Either is a byte moving, even one
+  // that libcurl does not count yet.
+  bool socket_ready = false;
   for (;;) {
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi.get(), &running);
@@ -335,12 +389,14 @@ Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
     if (running == 0) break;
     transfer.NoteHandshakeStart();
     if (transfer.HandshakeOverdue()) return Error{"TLS handshake timeout"};
-    if (transfer.Stalled(BytesMoved(h))) {
+    if (transfer.Stalled(BytesMoved(h), socket_ready)) {
       return Error{"the service at " + transfer.service + " stopped answering: nothing was sent or received for " +
                    std::to_string(transfer.stall_timeout.count()) + " seconds"};
     }
-    mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);  // at least once a second
+    int ready = 0;
+    mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, &ready);  // at least once a second
     if (mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
+    socket_ready = ready > 0;
   }
   int queued = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
@@ -356,7 +412,12 @@ struct Trust {
   std::string bytes;      // the bundle's content
   std::string dir;        // a directory list, or empty
   std::string dir_from;
+  // The bundle's certificates and the directories, handed to the TLS library as it asks for
+  // them, where it is the OpenSSL kx is built with; else libcurl is given the bundle and path.
+  std::shared_ptr<platform::TrustStore> store;
 };
+
+bool MemoryShort();
 
 // The variables' when either is set, else the system's, found by FindSystemCa (the release
 // build's libcurl has no compiled-in path). An https request with none found fails before
@@ -377,13 +438,23 @@ Result<Trust> TrustedCa(const std::string& scheme) {
     trust.file = found->file;
     trust.dir = found->dir;
   }
+  const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+  if (curl->ssl_version != nullptr && platform::TrustStore::Usable(curl->ssl_version)) {
+    trust.store = std::make_shared<platform::TrustStore>();
+  }
   if (!trust.file.empty()) {
     Result<std::string> bytes = ReadCaFile(trust.file, trust.file_from);
     if (!bytes) return bytes.error();
     trust.bytes = std::move(*bytes);
+    if (trust.store && !trust.store->AddBundle(trust.bytes).ok()) {
+      return Error{CaFileRefused(trust.file, trust.file_from, MemoryShort())};
+    }
   }
   if (!trust.dir.empty()) {
-    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from); !unusable.ok()) return unusable.error();
+    if (common::Status unusable = CheckCaDirs(trust.dir, trust.dir_from, trust.file.empty()); !unusable.ok()) {
+      return unusable.error();
+    }
+    if (trust.store) trust.store->AddDirs(trust.dir);
   }
   return trust;
 }
@@ -514,6 +585,16 @@ void SetTransferHooks(OptionSetter& set, CURL* h, Transfer& transfer) {
 void SetTrust(OptionSetter& set, CURL* h, const Trust& trust, curl_blob& blob) {
   KX_SETOPT(set, CURLOPT_SSL_VERIFYPEER, 1L);
   KX_SETOPT(set, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (trust.store) {
+    // Every certificate comes from the store (OnTlsStart); none from libcurl's compiled-in
+    // places, and no file is opened by the TLS library.
+    static constexpr const char* kNone = nullptr;
+    KX_SETOPT(set, CURLOPT_CAINFO, kNone);
+    KX_SETOPT(set, CURLOPT_PROXY_CAINFO, kNone);
+    KX_SETOPT(set, CURLOPT_CAPATH, kNone);
+    KX_SETOPT(set, CURLOPT_PROXY_CAPATH, kNone);
+    return;
+  }
   // The bundle goes to the TLS library as the bytes kx has read (so that the library opens
   // no file, and kx knows why a file could not be read); a libcurl without that option is
   // given the path. A blob set, the path is cleared, so no compiled-in bundle comes along.
@@ -543,14 +624,16 @@ void SetTrust(OptionSetter& set, CURL* h, const Trust& trust, curl_blob& blob) {
 void SetProxy(OptionSetter& set, const Settings& settings, const std::string& scheme, Transfer& transfer) {
   KX_SETOPT(set, CURLOPT_PROXY, settings.proxy.url.c_str());
   transfer.proxied = !settings.proxy.url.empty();
+  if (transfer.proxied) transfer.proxy_shown = HiddenProxyUrl(settings.proxy.url);
   KX_SETOPT(set, CURLOPT_NOPROXY, settings.no_proxy.c_str());
   KX_SETOPT(set, CURLOPT_HTTPPROXYTUNNEL, scheme == "https" ? 1L : 0L);
 }
 
-// The method, and the body for those that send one. `body` must outlive the transfer.
-void SetBody(OptionSetter& set, const std::string& method, const std::optional<std::string>& body) {
+// The method, and the body (none: nullptr) for those that send one. `body` must outlive the
+// transfer.
+void SetBody(OptionSetter& set, const std::string& method, const std::string* body) {
   static const std::string kNoBytes;
-  const bool sends_body = body.has_value() || method == "POST" || method == "PUT";
+  const bool sends_body = body != nullptr || method == "POST" || method == "PUT";
   if (sends_body) {
     // Exact bytes with their length, an empty body too (Content-Length: 0). libcurl reads
     // them during the transfer, so they must outlive it: the caller's string or kNoBytes.
@@ -569,6 +652,7 @@ void SetBody(OptionSetter& set, const std::string& method, const std::optional<s
 // show, in words the user can act on where libcurl's would mislead.
 common::Status TransferOutcome(CURLcode done, const Transfer& transfer, const Trust& trust, const char* error_text) {
   if (transfer.too_large) return Error{"the service's answer is larger than 256 MiB"};
+  if (transfer.out_of_memory) return Error{kNoMemory};
   if (done == CURLE_OUT_OF_MEMORY && MemoryShort()) return Error{kNoMemory};
   // libcurl gives up with "Out of memory" when a header line of the answer passes its buffer
   // (CURL_MAX_HTTP_HEADER); that says nothing true to the user. Newer versions have a code
@@ -581,6 +665,13 @@ common::Status TransferOutcome(CURLcode done, const Transfer& transfer, const Tr
     return Error{"the service's answer has a header line larger than " +
                  std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KiB"};
   }
+  // A certificate the TLS library asked the store for could not be given to it.
+  if (done == CURLE_PEER_FAILED_VERIFICATION && trust.store) {
+    if (const platform::TrustStore::Problem* problem = trust.store->problem()) {
+      return Error{problem->in_bundle ? CaFileRefused(trust.file, trust.file_from, MemoryShort())
+                                      : CaDirRefused(problem->dir, trust.dir_from, problem->reason)};
+    }
+  }
   // The TLS library refused the bundle that kx read and found fit ("error importing CA
   // certificate blob", which names no file); a refused directory keeps libcurl's text.
   if (done == CURLE_SSL_CACERT_BADFILE && !trust.file.empty() &&
@@ -589,6 +680,13 @@ common::Status TransferOutcome(CURLcode done, const Transfer& transfer, const Tr
   }
   if (done != CURLE_OK) {
     std::string text = OneLine(error_text[0] != '\0' ? error_text : curl_easy_strerror(done));
+    // The TLS library says what it did not trust, not whose certificate it was, nor what to do
+    // (a name mismatch names the host itself and wants no other CA).
+    if (done == CURLE_PEER_FAILED_VERIFICATION && transfer.proxy_untrusted) {
+      text += " (the proxy " + transfer.proxy_shown + "); " + kOwnCaHint;
+    } else if (done == CURLE_PEER_FAILED_VERIFICATION && text.find(transfer.host) == std::string::npos) {
+      text += " (the service at " + transfer.service + "); " + kOwnCaHint;
+    }
     if (!transfer.socket_error.empty()) {
       text += " (no socket could be opened: " + transfer.socket_error + ")";
     } else if (MemoryShort()) {
@@ -621,14 +719,18 @@ Result<Answer> TakeAnswer(CURL* h, Transfer& transfer) {
 }
 
 // One request on a new connection; no redirect is followed.
-Result<Answer> Perform(CURLU* url, const std::string& method, const std::optional<std::string>& body,
-                       const std::vector<std::pair<std::string, std::string>>& headers, const Settings& settings) {
+// `trace_head`, when given, receives the answer's head for the trace.
+Result<Answer> Perform(CURLU* url, const std::string& method, const std::string* body,
+                       const std::vector<std::pair<std::string, std::string>>& headers, const Settings& settings,
+                       std::string* trace_head) {
   Easy easy(curl_easy_init());
   if (!easy) return Error{"cannot create an HTTP client"};
   CURL* h = easy.get();
   Transfer transfer;
   transfer.stall_timeout = settings.stall_timeout;
   transfer.service = ServiceOf(url);
+  transfer.host = UrlPart(url, CURLUPART_HOST);
+  transfer.trust_store = settings.trust.store.get();
   const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
   if (std::optional<std::string> too_long = HeadTooLarge(UrlPart(url, CURLUPART_URL), method, headers)) {
     return Error{*too_long};
@@ -646,10 +748,18 @@ Result<Answer> Perform(CURLU* url, const std::string& method, const std::optiona
   SetTrust(set, h, trust, blob);
   SetProxy(set, settings, scheme, transfer);
   SetBody(set, method, body);
+  if (trace_head != nullptr) {
+    KX_SETOPT(set, CURLOPT_HEADERFUNCTION, OnTraceHead);
+    KX_SETOPT(set, CURLOPT_HEADERDATA, trace_head);
+  }
   if (!set.status().ok()) return set.status().error();
 
   Result<CURLcode> done = Drive(h, transfer);
   if (!done) return done.error();
+  long proxy_verified = 0;  // X509_V_OK, or why an HTTPS proxy's certificate was refused
+  transfer.proxy_untrusted = transfer.proxied &&
+                             curl_easy_getinfo(h, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verified) == CURLE_OK &&
+                             proxy_verified != 0;
   if (common::Status failed = TransferOutcome(*done, transfer, trust, error_text); !failed.ok()) {
     return failed.error();
   }
@@ -690,11 +800,20 @@ Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
   Result<Settings> settings = ReadSettings(scheme, proxy);
   if (!settings) return Error{WithoutProxySecrets(settings.error().text, proxy.url)};
   std::string method = request.method;
-  std::optional<std::string> body = request.body;
+  // The caller's bytes are sent as they are: a copy would hold a large upload twice.
+  const std::string* body = request.body ? &*request.body : nullptr;
   std::vector<std::pair<std::string, std::string>> headers = request.headers;
   for (int redirects = 0;;) {
-    Result<Answer> answer = Perform(url.get(), method, body, headers, *settings);
-    if (!answer) return Error{WithoutProxySecrets(answer.error().text, proxy.url)};
+    // The trace, when asked for, sees each request and its answer; it hides the secrets.
+    std::string head;
+    if (trace_ != nullptr) trace_->Request(method, UrlPart(url.get(), CURLUPART_URL), headers, body);
+    Result<Answer> answer = Perform(url.get(), method, body, headers, *settings, trace_ != nullptr ? &head : nullptr);
+    if (!answer) {
+      Error failure{WithoutProxySecrets(answer.error().text, proxy.url)};
+      if (trace_ != nullptr) trace_->Failure(failure.text);
+      return failure;
+    }
+    if (trace_ != nullptr) trace_->Response(answer->status, head, answer->body);
     if (!Follows(method, answer->status)) return HttpResponse{answer->status, std::move(answer->body)};
     if (!answer->location) {
       return Error{std::to_string(answer->status) + " response missing Location header"};
@@ -707,7 +826,7 @@ Result<HttpResponse> CurlSender::Send(const HttpRequest& request) {
       return Error{std::string("invalid redirect location: ") + curl_url_strerror(rc)};
     }
     method = "GET";
-    body.reset();
+    body = nullptr;
     headers.clear();
   }
 }

@@ -13,6 +13,8 @@ namespace plugin {
 
 using common::Result;
 
+class Trace;
+
 struct HttpRequest {
   std::string method;  // "GET", "POST", "PUT", "DELETE"
   std::string url;
@@ -36,7 +38,12 @@ class HttpSender {
 // The real sender on libcurl: proxies and CA from the environment, our own redirect loop.
 class CurlSender : public HttpSender {
  public:
+  // `trace`, when given, is told of every request and answer (CF_TRACE).
+  explicit CurlSender(Trace* trace = nullptr) : trace_(trace) {}
   Result<HttpResponse> Send(const HttpRequest& request) override;
+
+ private:
+  Trace* trace_;
 };
 
 // Nothing when `code` (a libcurl CURLcode from setting an option) is success, else the error

@@ -1,9 +1,11 @@
 #include "plugin/kx_cli.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "plugin/consts.h"
 #include "plugin/endpoint_table.h"
+#include "plugin/quote.h"
 #include "plugin/routes.h"
 #include "plugin/version.h"
 
@@ -14,15 +16,19 @@ using common::Result;
 using common::Fail;
 namespace {
 
-// The groups in the order of the usage text; both routing and "cf kx help GROUP" read them.
-constexpr const Group* kGroups[] = {&kSettingGroup, &kProfileGroup, &kLoglevelGroup, &kTrailGroup};
-
 constexpr Phrase kUnknownCommand{"Unexpected command (", "), try --help to see commands"};
 constexpr Phrase kUnknownHelp{"Unexpected command (", ") for kx, try --help to see commands"};
 
+// The group named by word 1, or the top-level help.
+Status Route(const Call& call) {
+  if (call.args[1] == "help") return HelpFunc(call);
+  if (const Group* group = FindGroup(kGroups, call.args[1])) return group->command(call);
+  return Fail(kUnknownCommand.With(call.args[1]));
+}
+
 }  // namespace
 
-KestrixCmd::KestrixCmd(Console& c, HttpSender& s) : console(c), sender(s) {}
+KestrixCmd::KestrixCmd(Console& c, HttpSender& s) : console(c), sender_(s) {}
 
 host::PluginMetadata KestrixCmd::GetMetadata() {
   host::PluginMetadata metadata;
@@ -41,56 +47,58 @@ host::PluginMetadata KestrixCmd::GetMetadata() {
   return metadata;
 }
 
-int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& a) {
-  args = a;
-  cli = &c;
-  // Nothing, help and usage included, is reachable without a complete login context.
-  if (Status login = checkLogin(); !login.ok()) {
-    console.out << console.Shown(login.error().text) << std::endl;
-    return 1;
-  }
-  if (word(0) == kUninstallMarker) {
+Result<OutputChoice> KestrixCmd::ChooseOutputFor(const std::vector<std::string>& given) {
+  const Subcommand* row = FindCommand(given);
+  if (row == nullptr || !row->reads) return OutputChoice{Output::kText, given};
+  return ChooseOutput(given, 3, std::getenv(std::string(kOutputVariable).c_str()));
+}
+
+int KestrixCmd::Run(host::CliConnection& c, const std::vector<std::string>& given) {
+  cli_ = &c;
+  // The uninstall marker is answered in every login state and asks the host nothing: cf
+  // upgrades a plug-in by uninstalling the old one first, and a refusal here (logged out, no
+  // space, a refused token refresh) would leave the user with no kx at all.
+  if (!given.empty() && given[0] == kUninstallMarker) {
     console.out << console.Warning(std::string(kUninstallNotice)) << std::endl;
     return 0;
+  }
+  // The output a command that reads asks for is checked before anything is sent.
+  Result<OutputChoice> choice = ChooseOutputFor(given);
+  if (!choice) return Report(Output::kJson, choice.error().text);
+  const std::vector<std::string>& args = choice->args;
+  // Nothing else, help and usage included, is reachable without a complete login context.
+  if (Status login = checkLogin(); !login.ok()) {
+    // The message alone; with JSON output on stderr, where failures go.
+    std::ostream& stream = choice->output == Output::kJson ? console.err : console.out;
+    stream << ShownOn(choice->output, login.error().text) << std::endl;
+    return 1;
   }
   if (args.size() < 2) {
     console.out << kUsage << std::endl;
     return 0;
   }
-  return Finish(&KestrixCmd::Route);
+  return Finish(args, choice->output, &Route);
 }
 
-Status KestrixCmd::Route() {
-  if (args[1] == "help") return HelpFunc();
-  if (const Group* group = FindGroup(kGroups, args[1])) return (this->*group->command)();
-  return Fail(kUnknownCommand.With(args[1]));
+std::string KestrixCmd::ShownOn(Output output, std::string_view text) const {
+  // With JSON output stdout is a program's, but stderr may well be a terminal.
+  return output == Output::kJson ? TerminalSafe(text) : console.Shown(text);
 }
 
-Status KestrixCmd::RunGroup(const Group& group) {
-  if (args.size() < 3) {
-    console.out << group.help << '\n';
-    return {};
+int KestrixCmd::Report(Output output, const std::string& text) {
+  if (output == Output::kJson) {
+    console.err << "FAILED\n" << ShownOn(output, text) << std::endl;
+  } else {
+    console.out << console.Failure("FAILED") << '\n' << console.Shown(text) << std::endl;
   }
-  if (const plugin::Route* route = FindRoute(group.routes, args[2])) return (this->*route->handler)();
-  return Fail(group.unknownSubcommand.With(args[2]));
+  return 1;
 }
 
-Status KestrixCmd::GroupHelp(const Group& group) {
-  if (args.size() < 4) {
-    console.out << group.help << '\n';
-    return {};
-  }
-  if (const HelpEntry* entry = FindHelp(group.subcommandHelp, args[3])) {
-    console.out << entry->text << '\n';
-    return {};
-  }
-  return Fail(group.unknownHelp.With(args[3]));
-}
-
-int KestrixCmd::Finish(Status (KestrixCmd::*handler)()) {
+int KestrixCmd::Finish(const std::vector<std::string>& args, Output output,
+                       Status (*handler)(const Call&)) {
   Status status;
   try {
-    status = (this->*handler)();
+    status = handler(Call(*this, args, output));
   } catch (const std::bad_alloc&) {
     // The budgets keep a command well inside memory; this is the last guard, not the plan.
     status = Fail(std::string(kNotEnoughMemory));
@@ -100,9 +108,12 @@ int KestrixCmd::Finish(Status (KestrixCmd::*handler)()) {
     return 0;
   }
   if (status.error().usage) return 2;  // the option parser has said everything
+  if (status.error().shown) {
+    console.out.flush();
+    return 1;
+  }
   // Error texts carry the service's bodies and the host's words.
-  console.out << console.Failure("FAILED") << '\n' << console.Shown(status.error().text) << std::endl;
-  return 1;
+  return Report(output, status.error().text);
 }
 
 namespace {
@@ -118,12 +129,16 @@ Status CallFailure(const common::Error& error) { return Fail("Err: " + error.tex
 std::string KestrixCmd::Shown(std::string_view text) const { return console.Shown(text); }
 
 Status KestrixCmd::checkLogin() {
+  host::CliConnection* cli = cli_;
+  // Kept only when complete: a run that fails here has no context at all.
+  login_ = LoginContext{};
+  LoginContext context;
   Result<std::string> api = cli->ApiEndpoint();
   if (!api && CallFailed(api.error())) return CallFailure(api.error());
   if (!api) return Fail("Cannot continue. Is your API endpoint set?");
   Result<std::string> service = ServiceURLFor(*api);
   if (!service) return service.error();
-  AuthURL = std::move(*service);
+  context.AuthURL = std::move(*service);
 
   Result<bool> logged_in = cli->IsLoggedIn();
   if (!logged_in && CallFailed(logged_in.error())) return CallFailure(logged_in.error());
@@ -139,32 +154,27 @@ Status KestrixCmd::checkLogin() {
   Result<host::Space> space = cli->GetCurrentSpace();
   if (!space && CallFailed(space.error())) return CallFailure(space.error());
   if (!space || space->Guid.empty()) return Fail("No space targeted, use 'cf target -s SPACE'");
-  ProjectId = space->Guid;
-  OrgId = current_org ? current_org->Guid : std::string();
+  context.ProjectId = space->Guid;
+  context.SpaceName = space->Name;
+  context.OrgId = current_org ? current_org->Guid : std::string();
 
   Result<std::string> token = cli->AccessToken();
   if (!token) return Fail("Err: " + token.error().text);
-  AccessToken = *token;
+  context.AccessToken = *token;
+  login_ = std::move(context);
   return {};
 }
 
-std::string KestrixCmd::word(size_t i) const { return i < args.size() ? args[i] : std::string(); }
-
-std::vector<std::string> KestrixCmd::wordsFrom(size_t i) const {
-  if (i >= args.size()) return {};
-  return std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-}
-
-Status KestrixCmd::HelpFunc() {
-  if (args.size() < 3) {  // no group named: the top-level usage, as for a bare "cf kx"
-    console.out << kUsage << '\n';
+Status HelpFunc(const Call& call) {
+  if (call.args.size() < 3) {  // no group named: the top-level usage, as for a bare "cf kx"
+    call.console.out << kUsage << '\n';
     return {};
   }
-  if (const Group* group = FindGroup(kGroups, args[2])) {
-    console.out << group->help << '\n';
+  if (const Group* group = FindGroup(kGroups, call.args[2])) {
+    call.console.out << group->help << '\n';
     return {};
   }
-  return Fail(kUnknownHelp.With(args[2]));
+  return Fail(kUnknownHelp.With(call.args[2]));
 }
 
 }  // namespace plugin

@@ -1,7 +1,7 @@
-// The command object of one plug-in run: metadata, routing, help and the login context.
-// Each command group is described and implemented in a file of its own (setting, profile,
-// loglevel, trail; profile validate in validate), as data of the shape routes.h declares;
-// this object runs them.
+// The command object of one plug-in run: metadata, top-level routing and help, and the login
+// context, which checkLogin fills once and which is read-only afterwards. Each command group
+// is a table of rows in a file of its own (setting, profile, loglevel, trail; profile validate
+// in validate), run by the dispatcher of routes.h.
 #pragma once
 
 #include <string>
@@ -9,15 +9,14 @@
 
 #include "common/result.h"
 #include "host/startup.h"
-#include "plugin/http_client.h"
 #include "plugin/console.h"
+#include "plugin/http_client.h"
+#include "plugin/routes.h"
 
 namespace plugin {
 
 using common::Status;
 using common::Result;
-
-struct Group;
 
 class KestrixCmd : public host::Plugin {
  public:
@@ -30,72 +29,38 @@ class KestrixCmd : public host::Plugin {
   int RunWithoutHost(const std::vector<std::string>& argv) override;
   std::string Shown(std::string_view text) const override;
 
-  // The login context; filled once by checkLogin.
-  std::vector<std::string> args;
-  host::CliConnection* cli = nullptr;
-  std::string AuthURL;
-  std::string AccessToken;
-  std::string ProjectId;
-  std::string OrgId;
-
+  // Fills the login context from the host; Run calls it once, before anything else.
   Status checkLogin();
-
-  // Calls a handler and turns what it returns into the exit status: "FAILED" and the error's
-  // text on failure, 2 after the option parser has spoken.
-  int Finish(Status (KestrixCmd::*handler)());
-  // The group named by word 1, or the top-level help.
-  Status Route();
-  // "cf kx GROUP [WORD ...]": the group's help without a word, else the handler WORD names,
-  // else the group's unknown-subcommand error.
-  Status RunGroup(const Group& group);
-  // "cf kx GROUP help [WORD]": the group's help without a word, else the help of subcommand
-  // WORD, else the group's unknown-word error.
-  Status GroupHelp(const Group& group);
+  const LoginContext& login() const { return login_; }
+  // The host connection of the run; null without the host.
+  host::CliConnection* cli() const { return cli_; }
 
   // Adds the four shared headers and sends the request (request.cpp).
-  Result<HttpResponse> doRequest(HttpRequest request);
+  Result<HttpResponse> doRequest(HttpRequest request) const;
   // doRequest, where an answer other than 200 becomes its failure ("Failed: " and the body).
-  Result<HttpResponse> doRequestOk(HttpRequest request);
-
-  // Word `i` of args, or "" when there is none.
-  std::string word(size_t i) const;
-  // The words from word `i` on (the options of a subcommand start at 3); none past the end.
-  std::vector<std::string> wordsFrom(size_t i) const;
-
-  // Top level.
-  Status HelpFunc();
-
-  // setting
-  Status SettingCommand();
-  Status SettingHelpFunc();
-  Status setting_create();
-  Status setting_update();
-  Status setting_delete();
-  Status setting_show();
-  Status setting_list();
-
-  // profile
-  Status ProfileCommand();
-  Status ProfileHelpFunc();
-  Status profile_validate();
-  Status profile_create();
-  Status profile_delete();
-  Status profile_list();
-  Status profile_show();
-
-  // loglevel
-  Status LoglevelCommand();
-  Status LoglevelHelpFunc();
-  Status loglevel_set();
-  Status loglevel_show();
-
-  // trail
-  Status TrailCommand();
-  Status trailHelpFunc();
-  Status trail_send();
+  Result<HttpResponse> doRequestOk(HttpRequest request) const;
 
   Console& console;
-  HttpSender& sender;
+
+ private:
+  // Calls a handler with the run's words and turns what it returns into the exit status:
+  // "FAILED" and the error's text on failure (on stderr with JSON output), 2 after the option
+  // parser has spoken.
+  int Finish(const std::vector<std::string>& args, Output output, Status (*handler)(const Call&));
+  // "FAILED" and the text, where failures of this output go; status 1.
+  int Report(Output output, const std::string& text);
+  // Outside text as the stream of this output's failures may show it.
+  std::string ShownOn(Output output, std::string_view text) const;
+  // The output a command line asks for, and its words without the output option: text
+  // unless its row reads.
+  static Result<OutputChoice> ChooseOutputFor(const std::vector<std::string>& given);
+
+  HttpSender& sender_;
+  host::CliConnection* cli_ = nullptr;
+  LoginContext login_;
 };
+
+// The top-level "help" route (cf kx help [GROUP]).
+Status HelpFunc(const Call& call);
 
 }  // namespace plugin

@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "jsons/jsonobj.h"
-#include "plugin/flags.h"
-#include "plugin/kx_cli.h"
 #include "plugin/request.h"
 #include "plugin/routes.h"
 #include "plugin/table.h"
@@ -30,26 +28,23 @@ constexpr std::string_view kLoglevelHelp =
     "\n"
     "Use \"cf kx loglevel help [subcommand]\" for more information about a subcommand.";
 
-constexpr Route kLoglevelRoutes[] = {
-    {"help", &KestrixCmd::LoglevelHelpFunc},
-    {"set", &KestrixCmd::loglevel_set},
-    {"show", &KestrixCmd::loglevel_show},
-};
+constexpr std::string_view kSetHelp =
+    "Set the log level (0|1|2) for Upstream Service.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx loglevel set <level>\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   --level|-l       Specify the log level (0|1|2).";
 
-constexpr HelpEntry kLoglevelHelpTexts[] = {
-    {"set",
-     "Set the log level (0|1|2) for Upstream Service.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx loglevel set <level>\n"
-     "\n"
-     "ARGUMENTS:\n"
-     "   --level|-l       Specify the log level (0|1|2)."},
-    {"show",
-     "Show the log level of Upstream Service in current space.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx loglevel show"},
+constexpr std::string_view kShowHelp =
+    "Show the log level of Upstream Service in current space.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx loglevel show";
+
+constexpr OptionRow kLevelOption[] = {
+    {"level", "l", OptionRow::kNumber, "Specify service loglevel value"},
 };
 
 // What the service records at each level.
@@ -66,48 +61,29 @@ constexpr std::string_view kMissingLevel =
 constexpr Phrase kUnknownWord{"Unexpected subcommand (",
                               ") for log level, try 'cf kx help loglevel' to see subcommands"};
 
-}  // namespace
-
-constexpr Group kLoglevelGroup{
-    .word = "loglevel", .command = &KestrixCmd::LoglevelCommand, .help = kLoglevelHelp,
-    .routes = kLoglevelRoutes, .subcommandHelp = kLoglevelHelpTexts,
-    .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
-};
-
-Status KestrixCmd::LoglevelCommand() { return RunGroup(kLoglevelGroup); }
-
-Status KestrixCmd::LoglevelHelpFunc() { return GroupHelp(kLoglevelGroup); }
-
-Status KestrixCmd::loglevel_set() {
-  int64_t level = 0;
-  FlagSet flags("kx loglevel set", console.err);
-  const std::string usage = "Specify service loglevel value";
-  flags.IntVar(level, "level", usage);
-  flags.IntVar(level, "l", usage);
-  if (Status parsed = flags.Parse(wordsFrom(3)); !parsed.ok()) return parsed;
+Status loglevel_set(const Call& call) {
   // A level typed as a word ("set 1") stops the options; sending 0 for it would switch
   // recording off while reporting success.
-  if (!flags.Given("level") && !flags.Given("l")) return Fail(std::string(kMissingLevel));
+  if (!call.options.Given("level")) return Fail(std::string(kMissingLevel));
 
   // The service decides which levels it accepts; the value goes out as given.
   jsons::JsonObj body = jsons::NewJsonObj();
-  body.Set("level", level);
+  body.Set("level", call.options.Number("level"));
 
-  HttpRequest request{"POST", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId),
+  const LoginContext& login = call.login;
+  HttpRequest request{"POST", login.AuthURL + "/v2/admin/loglevel/" + PathSegment(login.ProjectId),
                       body.Dump(),
-                      {{"X-Auth-Organization-Id", OrgId}, {"X-Auth-Service-Inst-Id", "cli"}}};
-  Result<HttpResponse> answer = doRequestOk(std::move(request));
+                      {{"X-Auth-Organization-Id", login.OrgId}, {"X-Auth-Service-Inst-Id", "cli"}}};
+  Result<HttpResponse> answer = call.doRequestOk(std::move(request));
   if (!answer) return answer.error();
-  console.out << console.Success("Success") << "\n";
+  call.console.out << call.console.Success("Success") << "\n";
   return {};
 }
 
-Status KestrixCmd::loglevel_show() {
-  FlagSet flags("kx loglevel show", console.err);
-  if (Status parsed = flags.Parse(wordsFrom(3)); !parsed.ok()) return parsed;
-
-  Result<HttpResponse> answer =
-      doRequestOk(HttpRequest{"GET", AuthURL + "/v2/admin/loglevel/" + PathSegment(ProjectId), {}, {}});
+Status loglevel_show(const Call& call) {
+  const LoginContext& login = call.login;
+  Result<HttpResponse> answer = call.doRequestOk(
+      HttpRequest{"GET", login.AuthURL + "/v2/admin/loglevel/" + PathSegment(login.ProjectId), {}, {}});
   if (!answer) return answer.error();
 
   // The level is cut toward zero; an answer without a usable level is reported with what came
@@ -119,11 +95,32 @@ Status KestrixCmd::loglevel_show() {
   if (!jsons::isNumber(found) || level < 0 || level > 2) {
     return Fail("Failed: unexpected log level in the answer: " + answer->body);
   }
+  if (call.Json()) {
+    WriteJsonText(call.console.out, answer->body);
+    return {};
+  }
   const auto index = static_cast<size_t>(level);
 
   Table table = NewTable({"Level", "Description"});
   table.AddRow({{"Level", static_cast<int64_t>(index)}, {"Description", LevelDesc[index]}});
-  return table.Print(console.out, console.Terminal());
+  return table.Print(call.console.out, call.console.Terminal(), call.console.Reads());
 }
+
+Status LoglevelHelpFunc(const Call& call) { return GroupHelp(kLoglevelGroup, call); }
+
+constexpr Subcommand kLoglevelRows[] = {
+    {.word = "help", .help = "", .handler = LoglevelHelpFunc},
+    {.word = "set", .help = kSetHelp, .handler = loglevel_set, .words = Words::kOptions, .options = kLevelOption},
+    {.word = "show", .help = kShowHelp, .handler = loglevel_show, .words = Words::kOptions, .reads = true},
+};
+
+Status LoglevelCommand(const Call& call) { return RunGroup(kLoglevelGroup, call); }
+
+}  // namespace
+
+constexpr Group kLoglevelGroup{
+    .word = "loglevel", .command = LoglevelCommand, .help = kLoglevelHelp, .rows = kLoglevelRows,
+    .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
+};
 
 }  // namespace plugin

@@ -12,11 +12,12 @@
 
 #include "jsons/jsonobj.h"
 #include "platform/local_time.h"
-#include "plugin/kx_cli.h"
+#include "plugin/profile_tools.h"
 #include "plugin/request.h"
 #include "plugin/routes.h"
 #include "plugin/send_file.h"
 #include "plugin/table.h"
+#include "plugin/validate.h"
 
 namespace plugin {
 
@@ -41,55 +42,81 @@ constexpr std::string_view kProfileHelp =
     "\n"
     "Use \"cf kx profile help [command]\" for more information about a subcommand.";
 
-constexpr Route kProfileRoutes[] = {
-    {"help", &KestrixCmd::ProfileHelpFunc},   {"validate", &KestrixCmd::profile_validate},
-    {"create", &KestrixCmd::profile_create},  {"delete", &KestrixCmd::profile_delete},
-    {"list", &KestrixCmd::profile_list},      {"show", &KestrixCmd::profile_show},
-};
+constexpr std::string_view kValidateHelp =
+    "Validate Service Profile Schema and generate json file.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile validate <args>\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   --file|-f       Specify the service profile yaml file('PATH/filename').";
 
-constexpr HelpEntry kProfileHelpTexts[] = {
-    {"validate",
-     "Validate Service Profile Schema and generate json file.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx profile validate <args>\n"
-     "\n"
-     "ARGUMENTS:\n"
-     "   --file|-f       Specify the service profile yaml file('PATH/filename')."},
-    {"create",
-     "Register upstream service.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx profile create <args>\n"
-     "\n"
-     "ARGUMENTS:\n"
-     "   --file|-f       Specify the service profile json file('PATH/filename')."},
-    {"delete",
-     "Unregister upstream service.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx profile delete [args]\n"
-     "\n"
-     "ARGUMENTS:\n"
-     "   Id|Name         Id or Name of registered upstream service."},
-    {"list",
-     "List the registered upstream service.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx profile list [args]"},
-    {"show",
-     "Show details of registered upstream service.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx profile show [args]\n"
-     "\n"
-     "ARGUMENTS:\n"
-     "   Id|Name         Id or Name of registered upstream service."},
+constexpr std::string_view kCreateHelp =
+    "Register upstream service.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile create <args>\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   --file|-f       Specify the service profile json file('PATH/filename').";
+
+constexpr std::string_view kDeleteHelp =
+    "Unregister upstream service.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile delete [args]\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   Id|Name         Id or Name of registered upstream service.";
+
+constexpr std::string_view kListHelp =
+    "List the registered upstream service.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile list [args]";
+
+constexpr std::string_view kShowHelp =
+    "Show details of registered upstream service.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile show [args]\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   Id|Name         Id or Name of registered upstream service.";
+
+// The rows beyond the group's listing, which stays as it is.
+constexpr std::string_view kCheckHelp =
+    "Check service profiles as validate does, without writing any file.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile check [--output json] FILE...\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   FILE            Service profile files, yaml or json ('PATH/filename').\n"
+    "   --output        text (default) or json.";
+
+constexpr std::string_view kSchemaHelp =
+    "Print the JSON Schema of a service profile.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile schema";
+
+constexpr std::string_view kDiffHelp =
+    "Show how a service profile differs from the registered upstream service of its name.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx profile diff <args>\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   --file|-f       Specify the service profile file, yaml or json ('PATH/filename').\n"
+    "   --output        text (default) or json.\n"
+    "   --exit-code     End with status 1 when there are differences.";
+
+constexpr OptionRow kCreateOptions[] = {
+    {"file", "f", OptionRow::kText, "Specify the service profile file('PATH/filename')."},
 };
 
 constexpr FileSend kCreate{
-    .command = "kx profile create",
-    .fileUsage = "Specify the service profile file('PATH/filename').",
     .missingFile = "CommandError: You must provide service profile file.",
     .unreadable = {"Parsing your profile file (", ") error"},
     .method = "POST", .path = "/v2/access",
@@ -97,10 +124,10 @@ constexpr FileSend kCreate{
 
 // The answer about the registered service that word 3 names, which is one path segment
 // whatever it holds, so that it cannot reach another resource.
-Result<HttpResponse> RequestForService(KestrixCmd& cmd, const std::string& method) {
-  const std::string id = cmd.word(3);
+Result<HttpResponse> RequestForService(const Call& call, const std::string& method) {
+  const std::string id = call.word(3);
   if (id.empty()) return Error{"CommandError: You must provide id or name of registered service."};
-  return cmd.doRequestOk({method, cmd.AuthURL + "/v2/access/" + PathSegment(id), std::nullopt, {}});
+  return call.doRequestOk({method, call.login.AuthURL + "/v2/access/" + PathSegment(id), std::nullopt, {}});
 }
 
 // Whole seconds since 1970 UTC from a count of milliseconds, each step cut toward zero; none
@@ -156,32 +183,19 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
   return jsons::JsonObj(jsons::toMap(entry)).Get(name);
 }
 
-}  // namespace
+Status profile_create(const Call& call) { return SendFile(call, kCreate); }
 
-constexpr Group kProfileGroup{
-    .word = "profile", .command = &KestrixCmd::ProfileCommand, .help = kProfileHelp,
-    .routes = kProfileRoutes, .subcommandHelp = kProfileHelpTexts,
-    .unknownSubcommand = {"Unexpected command (", ") for profile, try --help to see commands"},
-    .unknownHelp = {"Unexpected subcommand (",
-                    ") for profile, try 'cf kx help profile' to see subcommands"},
-};
-
-Status KestrixCmd::ProfileCommand() { return RunGroup(kProfileGroup); }
-
-Status KestrixCmd::ProfileHelpFunc() { return GroupHelp(kProfileGroup); }
-
-Status KestrixCmd::profile_create() { return SendFile(*this, kCreate); }
-
-Status KestrixCmd::profile_delete() {
-  Result<HttpResponse> answer = RequestForService(*this, "DELETE");
+Status profile_delete(const Call& call) {
+  Result<HttpResponse> answer = RequestForService(call, "DELETE");
   if (!answer) return answer.error();
-  console.out << console.Success("Deleted successfully") << "\n";
+  call.console.out << call.console.Success("Deleted successfully") << "\n";
   return {};
 }
 
-Status KestrixCmd::profile_list() {
-  Result<HttpResponse> answer = doRequestOk(HttpRequest{"GET", AuthURL + "/v2/access", {}, {}});
+Status profile_list(const Call& call) {
+  Result<HttpResponse> answer = call.doRequestOk(HttpRequest{"GET", call.login.AuthURL + "/v2/access", {}, {}});
   if (!answer) return answer.error();
+  if (call.Json()) return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJsonObject);
 
   Result<jsons::JsonObj> body = ReadAnswer(answer->body, AnswerKind::kJsonObject);
   if (!body) return body.error();
@@ -198,12 +212,13 @@ Status KestrixCmd::profile_list() {
         {"Created_at", CreatedAtText(Member(entry, "created_at"))},
     });
   }
-  return table.Print(console.out, console.Terminal());
+  return table.Print(call.console.out, call.console.Terminal(), call.console.Reads());
 }
 
-Status KestrixCmd::profile_show() {
-  Result<HttpResponse> answer = RequestForService(*this, "GET");
+Status profile_show(const Call& call) {
+  Result<HttpResponse> answer = RequestForService(call, "GET");
   if (!answer) return answer.error();
+  if (call.Json()) return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJsonObject);
 
   Result<jsons::JsonObj> answered = ReadAnswer(answer->body, AnswerKind::kJsonObject);
   if (!answered) return answered.error();
@@ -214,7 +229,35 @@ Status KestrixCmd::profile_show() {
   table.AddRow({{"property", "Request_host"}, {"value", body.Get("request_host")}});
   table.AddRow({{"property", "Upstream_url"}, {"value", body.Get("upstream_url")}});
   table.AddRow({{"property", "Created_at"}, {"value", CreatedAtText(body.Get("created_at"))}});
-  return table.Print(console.out, console.Terminal());
+  return table.Print(call.console.out, call.console.Terminal(), call.console.Reads());
 }
+
+Status ProfileHelpFunc(const Call& call) { return GroupHelp(kProfileGroup, call); }
+
+constexpr Subcommand kProfileRows[] = {
+    {.word = "help", .help = "", .handler = ProfileHelpFunc},
+    {.word = "validate", .help = kValidateHelp, .handler = profile_validate, .words = Words::kOptions,
+     .options = kValidateOptions, .reads = true},
+    {.word = "create", .help = kCreateHelp, .handler = profile_create, .words = Words::kOptions,
+     .options = kCreateOptions},
+    {.word = "delete", .help = kDeleteHelp, .handler = profile_delete},
+    {.word = "list", .help = kListHelp, .handler = profile_list, .reads = true},
+    {.word = "show", .help = kShowHelp, .handler = profile_show, .reads = true},
+    {.word = "check", .help = kCheckHelp, .handler = profile_check, .words = Words::kOptions, .reads = true},
+    {.word = "schema", .help = kSchemaHelp, .handler = profile_schema, .words = Words::kOptions},
+    {.word = "diff", .help = kDiffHelp, .handler = profile_diff, .words = Words::kOptions,
+     .options = kDiffOptions, .reads = true},
+};
+
+Status ProfileCommand(const Call& call) { return RunGroup(kProfileGroup, call); }
+
+}  // namespace
+
+constexpr Group kProfileGroup{
+    .word = "profile", .command = ProfileCommand, .help = kProfileHelp, .rows = kProfileRows,
+    .unknownSubcommand = {"Unexpected command (", ") for profile, try --help to see commands"},
+    .unknownHelp = {"Unexpected subcommand (",
+                    ") for profile, try 'cf kx help profile' to see subcommands"},
+};
 
 }  // namespace plugin

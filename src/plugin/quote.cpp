@@ -3,12 +3,7 @@
 #include <cstdint>
 
 namespace plugin {
-namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-// Decodes one UTF-8 sequence at `s[i]`; returns its length, or 0 when the bytes there are
-// not a valid, shortest-form encoding of a scalar value.
 size_t DecodeRune(std::string_view s, size_t i, uint32_t& rune) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b0 = byte(i);
@@ -34,6 +29,10 @@ size_t DecodeRune(std::string_view s, size_t i, uint32_t& rune) {
   if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
   return len;
 }
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
 
 // What a hidden character is. Shown text escapes the controls and the format characters
 // (direction overrides and isolates, zero-width and invisible marks); Quote escapes them all.
@@ -86,6 +85,13 @@ bool EscapedWhenShown(uint32_t rune) {
   return r != nullptr && (r->kind == Hidden::Control || r->kind == Hidden::Format);
 }
 
+bool HoldsC1Byte(std::string_view character) {
+  for (char c : character) {
+    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) return true;
+  }
+  return false;
+}
+
 void AppendHex(std::string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
@@ -93,7 +99,7 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 // Walks `text` for the terminal-safe form: calls keep(pos, len) for bytes shown as they are
 // and escape(value, digits) for a character written as \x, \u or \U and hex digits.
 template <class Keep, class Escape>
-void WalkControls(std::string_view text, ShownAs as, Keep keep, Escape escape) {
+void WalkControls(std::string_view text, ShownAs as, TerminalReads reads, Keep keep, Escape escape) {
   const bool cell = as == ShownAs::Cell;
   size_t start = 0;  // first byte not yet handed to keep
   for (size_t i = 0; i < text.size();) {
@@ -107,8 +113,11 @@ void WalkControls(std::string_view text, ShownAs as, Keep keep, Escape escape) {
       control = (byte < 0x20 && (cell || !layout)) || byte == 0x7F;
     } else {
       len = DecodeRune(text, i, rune);
-      // A bare byte 0x80-0x9F is a control to a terminal that does not read UTF-8.
-      control = len == 0 ? byte <= 0x9F : EscapedWhenShown(rune);
+      // A bare byte 0x80-0x9F is a control to a terminal that does not read UTF-8; such a
+      // terminal takes one inside a character for a control too. A terminal that reads UTF-8
+      // never sees a bare one as a character, so it is escaped for both.
+      control = len == 0 ? byte <= 0x9F
+                         : EscapedWhenShown(rune) || (reads == TerminalReads::Bytes && HoldsC1Byte(text.substr(i, len)));
       if (len == 0) len = 1;
     }
     if (control) {
@@ -127,27 +136,27 @@ void WalkControls(std::string_view text, ShownAs as, Keep keep, Escape escape) {
 
 }  // namespace
 
-void AppendTerminalSafe(std::string& out, std::string_view text, ShownAs as) {
+void AppendTerminalSafe(std::string& out, std::string_view text, ShownAs as, TerminalReads reads) {
   WalkControls(
-      text, as, [&](size_t pos, size_t len) { out.append(text, pos, len); },
+      text, as, reads, [&](size_t pos, size_t len) { out.append(text, pos, len); },
       [&](uint32_t value, int digits) {
         out += digits == 2 ? "\\x" : digits == 4 ? "\\u" : "\\U";
         AppendHex(out, value, digits);
       });
 }
 
-size_t TerminalSafeSize(std::string_view text, ShownAs as) {
+size_t TerminalSafeSize(std::string_view text, ShownAs as, TerminalReads reads) {
   size_t size = 0;
   WalkControls(
-      text, as, [&](size_t, size_t len) { size += len; },
+      text, as, reads, [&](size_t, size_t len) { size += len; },
       [&](uint32_t, int digits) { size += 2 + static_cast<size_t>(digits); });
   return size;
 }
 
-std::string TerminalSafe(std::string_view text, ShownAs as) {
+std::string TerminalSafe(std::string_view text, ShownAs as, TerminalReads reads) {
   std::string out;
   out.reserve(text.size());
-  AppendTerminalSafe(out, text, as);
+  AppendTerminalSafe(out, text, as, reads);
   return out;
 }
 

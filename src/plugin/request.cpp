@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "plugin/consts.h"
+#include "plugin/json_output.h"
 #include "plugin/kx_cli.h"
 #include "plugin/quote.h"
 #include "plugin/reindent.h"
@@ -77,17 +78,27 @@ Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind) {
   return jsons::NewJsonObj();  // blank, or JSON of another kind: nothing to show
 }
 
-Result<HttpResponse> KestrixCmd::doRequest(HttpRequest request) {
+Status WriteJsonAnswer(std::ostream& out, const std::string& body, AnswerKind kind) {
+  if (!FirstByte(body)) {
+    out << "null\n" << std::flush;
+    return {};
+  }
+  if (Status unreadable = UnreadableAnswer(body, kind); !unreadable.ok()) return unreadable;
+  WriteJsonText(out, body);
+  return {};
+}
+
+Result<HttpResponse> KestrixCmd::doRequest(HttpRequest request) const {
   auto& headers = request.headers;
   std::erase_if(headers, [](const auto& header) { return SameName(header.first, "Connection"); });
   headers.emplace_back("Connection", "Close");
   headers.emplace_back("Content-Type", "application/json");
-  headers.emplace_back("X-Auth-Token", AccessToken);
-  headers.emplace_back("X-Auth-Project-Id", ProjectId);
-  return sender.Send(request);
+  headers.emplace_back("X-Auth-Token", login_.AccessToken);
+  headers.emplace_back("X-Auth-Project-Id", login_.ProjectId);
+  return sender_.Send(request);
 }
 
-Result<HttpResponse> KestrixCmd::doRequestOk(HttpRequest request) {
+Result<HttpResponse> KestrixCmd::doRequestOk(HttpRequest request) const {
   Result<HttpResponse> answer = doRequest(std::move(request));
   if (answer && answer->status != 200) return AnswerFailure(*answer);
   return answer;

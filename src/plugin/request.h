@@ -4,6 +4,7 @@
 // that is not JSON, and the JSON object of an answer.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "common/result.h"
@@ -31,5 +32,10 @@ common::Status UnreadableAnswer(const std::string& body, AnswerKind kind);
 // entries; an answer whose values would take more memory than reading may spend, or that
 // memory ran out while reading, is an error.
 Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind);
+
+// The answer of a reading command as one JSON document (WriteJsonText): the body as it is
+// when it is JSON of `kind`, "null" for a blank body; otherwise the failure the answer rule
+// gives, and nothing is written.
+common::Status WriteJsonAnswer(std::ostream& out, const std::string& body, AnswerKind kind);
 
 }  // namespace plugin

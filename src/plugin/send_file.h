@@ -6,24 +6,28 @@
 
 #include "common/result.h"
 #include "plugin/phrase.h"
+#include "plugin/routes.h"
 
 namespace plugin {
 
 using common::Status;
 
-class KestrixCmd;
+class Call;
+
+// --file|-f of setting create and update and of trail send, one row so that they stay alike.
+inline constexpr OptionRow kSendFileOption[] = {
+    {"file", "f", OptionRow::kText, "Specify service provider settings file('PATH/filename')."},
+};
 
 struct FileSend {
-  std::string_view command;      // the option set's name: "kx setting create"
-  std::string_view fileUsage;    // the help line of --file and -f
   std::string_view missingFile;  // the failure when no file is named
   Phrase unreadable;             // the failure, around the file's name, when it cannot be read
   std::string_view method;       // "POST", "PUT"
   std::string_view path;         // after the service URL: "/v2/setting"
 };
 
-// Parses --file|-f from word 3 on, reads the file (bounded), sends it, and says "Success"
-// when the service answers 200.
-Status SendFile(KestrixCmd& cmd, const FileSend& send);
+// Reads the file that the call's --file|-f option names (bounded), sends it, and says
+// "Success" when the service answers 200.
+Status SendFile(const Call& call, const FileSend& send);
 
 }  // namespace plugin

@@ -1,5 +1,5 @@
 // The setting group: the service-provider settings of the targeted space.
-#include "plugin/kx_cli.h"
+#include "host/cli_connection.h"
 #include "plugin/reindent.h"
 #include "plugin/request.h"
 #include "plugin/routes.h"
@@ -27,15 +27,6 @@ constexpr std::string_view kSettingHelp =
     "  show        Show a setting for Service Provider.\n"
     "\n"
     "Use \"cf kx setting help [subcommand]\" for more information about a subcommand.";
-
-constexpr Route kSettingRoutes[] = {
-    {"help", &KestrixCmd::SettingHelpFunc},
-    {"create", &KestrixCmd::setting_create},
-    {"delete", &KestrixCmd::setting_delete},
-    {"update", &KestrixCmd::setting_update},
-    {"list", &KestrixCmd::setting_list},
-    {"show", &KestrixCmd::setting_show},
-};
 
 constexpr std::string_view kCreateHelp =
     "Create new setting for service provider.\n"
@@ -79,43 +70,36 @@ constexpr std::string_view kShowHelp =
     "ARGUMENTS:\n"
     "   Id|Name       Specify the Id or Name of current space.";
 
-constexpr HelpEntry kSettingHelpTexts[] = {
-    {"create", kCreateHelp},
-    {"delete", kDeleteHelp},
-    {"update", kUpdateHelp},
-    {"list", kListHelp},
-    {"show", kShowHelp},
-};
-
-// Create and update differ only in the method and the option set's name.
+// Create and update differ only in the method.
 constexpr FileSend kCreate{
-    .command = "kx setting create",
-    .fileUsage = "Specify service provider settings file('PATH/filename').",
     .missingFile = "CommandError: You must provide service provider settings file.",
     .unreadable = {"Parsing your settings file (", ") error"},
     .method = "POST", .path = "/v2/setting",
 };
 constexpr FileSend kUpdate{
-    .command = "kx setting update", .fileUsage = kCreate.fileUsage,
     .missingFile = kCreate.missingFile, .unreadable = kCreate.unreadable,
     .method = "PUT", .path = kCreate.path,
 };
 
 // The space GUID named by word 3, which must be the targeted space's GUID or name.
-Result<std::string> TargetedSpace(KestrixCmd& cmd) {
-  if (cmd.args.size() < 4) return Error{"CommandError: You must provide space id or name."};
-  const std::string& given = cmd.args[3];
-  if (given == cmd.ProjectId) return given;
-  Result<host::Space> space = cmd.cli->GetSpace(given);
+Result<std::string> TargetedSpace(const Call& call) {
+  if (call.args.size() < 4) return Error{"CommandError: You must provide space id or name."};
+  const std::string& given = call.args[3];
+  if (given == call.login.ProjectId) return given;
+  Result<host::Space> space = call.cli()->GetSpace(given);
+  // cf looks names up through the Cloud Controller's old V2 interface, which a foundation may
+  // have turned off; the targeted space's own name needs no lookup.
+  if (!space && !call.login.SpaceName.empty() && given == call.login.SpaceName) return call.login.ProjectId;
   if (!space) return Error{"Error: " + space.error().text};
-  if (space->Guid != cmd.ProjectId) return Error{"Please Specify your current space Id or name"};
+  if (space->Guid != call.login.ProjectId) return Error{"Please Specify your current space Id or name"};
   return space->Guid;
 }
 
-// GET of a JSON answer, printed re-indented on success.
-Status ShowJson(KestrixCmd& cmd, const std::string& url) {
-  Result<HttpResponse> answer = cmd.doRequestOk({"GET", url, std::nullopt, {}});
+// GET of a JSON answer, printed re-indented on success (or as it is, as one JSON document).
+Status ShowJson(const Call& call, const std::string& url) {
+  Result<HttpResponse> answer = call.doRequestOk({"GET", url, std::nullopt, {}});
   if (!answer) return answer.error();
+  if (call.Json()) return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJson);
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
   // A lone line feed stands for a blank body or one that is not JSON; the answer rule tells
@@ -123,48 +107,58 @@ Status ShowJson(KestrixCmd& cmd, const std::string& url) {
   if (*text == "\n") {
     if (Status unreadable = UnreadableAnswer(answer->body, AnswerKind::kJson); !unreadable.ok()) return unreadable;
   }
-  if (cmd.console.Terminal()) {
-    cmd.console.out << cmd.console.Shown(*text) << std::flush;
+  if (call.console.Terminal()) {
+    call.console.out << call.console.Shown(*text) << std::flush;
   } else {
-    cmd.console.out << *text << std::flush;
+    call.console.out << *text << std::flush;
   }
   return {};
 }
 
+Status setting_create(const Call& call) { return SendFile(call, kCreate); }
+
+Status setting_update(const Call& call) { return SendFile(call, kUpdate); }
+
+Status setting_delete(const Call& call) {
+  Result<std::string> space = TargetedSpace(call);
+  if (!space) return space.error();
+  Result<HttpResponse> answer = call.doRequestOk(
+      {"DELETE", call.login.AuthURL + "/v2/setting/" + PathSegment(*space), std::nullopt, {}});
+  if (!answer) return answer.error();
+  call.console.out << call.console.Success("Deleted successfully") << '\n';
+  return {};
+}
+
+Status setting_show(const Call& call) {
+  Result<std::string> space = TargetedSpace(call);
+  if (!space) return space.error();
+  return ShowJson(call, call.login.AuthURL + "/v2/setting/" + PathSegment(*space));
+}
+
+Status setting_list(const Call& call) { return ShowJson(call, call.login.AuthURL + "/v2/setting"); }
+
+Status SettingHelpFunc(const Call& call) { return GroupHelp(kSettingGroup, call); }
+
+constexpr Subcommand kSettingRows[] = {
+    {.word = "help", .help = "", .handler = SettingHelpFunc},
+    {.word = "create", .help = kCreateHelp, .handler = setting_create, .words = Words::kOptions,
+     .options = kSendFileOption},
+    {.word = "delete", .help = kDeleteHelp, .handler = setting_delete},
+    {.word = "update", .help = kUpdateHelp, .handler = setting_update, .words = Words::kOptions,
+     .options = kSendFileOption},
+    {.word = "list", .help = kListHelp, .handler = setting_list, .reads = true},
+    {.word = "show", .help = kShowHelp, .handler = setting_show, .reads = true},
+};
+
+Status SettingCommand(const Call& call) { return RunGroup(kSettingGroup, call); }
+
 }  // namespace
 
 constexpr Group kSettingGroup{
-    .word = "setting", .command = &KestrixCmd::SettingCommand, .help = kSettingHelp,
-    .routes = kSettingRoutes, .subcommandHelp = kSettingHelpTexts,
+    .word = "setting", .command = SettingCommand, .help = kSettingHelp, .rows = kSettingRows,
     .unknownSubcommand = {"Unexpected command (", ") for setting, try --help to see commands"},
     .unknownHelp = {"Unexpected subcommand (",
                     ") for setting, try 'cf kx help setting' to see subcommands"},
 };
-
-Status KestrixCmd::SettingCommand() { return RunGroup(kSettingGroup); }
-
-Status KestrixCmd::SettingHelpFunc() { return GroupHelp(kSettingGroup); }
-
-Status KestrixCmd::setting_create() { return SendFile(*this, kCreate); }
-
-Status KestrixCmd::setting_update() { return SendFile(*this, kUpdate); }
-
-Status KestrixCmd::setting_delete() {
-  Result<std::string> space = TargetedSpace(*this);
-  if (!space) return space.error();
-  Result<HttpResponse> answer =
-      doRequestOk({"DELETE", AuthURL + "/v2/setting/" + PathSegment(*space), std::nullopt, {}});
-  if (!answer) return answer.error();
-  console.out << console.Success("Deleted successfully") << '\n';
-  return {};
-}
-
-Status KestrixCmd::setting_show() {
-  Result<std::string> space = TargetedSpace(*this);
-  if (!space) return space.error();
-  return ShowJson(*this, AuthURL + "/v2/setting/" + PathSegment(*space));
-}
-
-Status KestrixCmd::setting_list() { return ShowJson(*this, AuthURL + "/v2/setting"); }
 
 }  // namespace plugin

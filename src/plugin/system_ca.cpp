@@ -126,7 +126,10 @@ Result<std::string> ReadCaFile(const std::string& path, std::string_view from) {
   return bytes;
 }
 
-common::Status CheckCaDirs(const std::string& dirs, std::string_view from) {
+common::Status CheckCaDirs(const std::string& dirs, std::string_view from, bool only_source) {
+  bool hashed = false;      // a hashed entry was seen
+  bool unlisted = false;    // a directory could not be listed: what it holds is unknown
+  std::string rehash_args;  // the directories, as `openssl rehash` takes them
   for (size_t start = 0; start <= dirs.size();) {
     size_t end = dirs.find(platform::kCaDirSeparator, start);
     if (end == std::string::npos) end = dirs.size();
@@ -142,10 +145,12 @@ common::Status CheckCaDirs(const std::string& dirs, std::string_view from) {
                                                 ? std::string("a file")
                                                 : KindText(status.type())))};
     }
+    rehash_args += (rehash_args.empty() ? "" : " ") + dir;
     // A directory that cannot be listed is passed over: its entries cannot be seen here.
     for (std::filesystem::directory_iterator it(dir, error), done; !error && it != done; it.increment(error)) {
       const std::string name = it->path().filename().string();
       if (!IsHashName(name.c_str())) continue;
+      hashed = true;
       std::error_code entry_error;
       const std::filesystem::file_status entry = std::filesystem::status(it->path(), entry_error);
       if (entry_error) continue;  // a link that leads nowhere: the TLS library finds nothing there either
@@ -153,6 +158,14 @@ common::Status CheckCaDirs(const std::string& dirs, std::string_view from) {
         return Error{DirError(dir, from, name + " is not a regular file but " + KindText(entry.type()))};
       }
     }
+    if (error) unlisted = true;
+  }
+  // The TLS library finds a certificate in a directory only under its subject's hash: with no
+  // such name there, every peer would fail later as "unable to get local issuer certificate".
+  if (only_source && !hashed && !unlisted) {
+    return Error{DirError(dirs, from,
+                          "no hashed certificate in it (a file named HHHHHHHH.0 after its subject's hash); "
+                          "make them with \"openssl rehash " + rehash_args + "\" (or c_rehash)")};
   }
   return {};
 }
@@ -160,6 +173,10 @@ common::Status CheckCaDirs(const std::string& dirs, std::string_view from) {
 std::string CaFileRefused(const std::string& path, std::string_view from, bool memory_short) {
   return FileError(path, from, memory_short ? "not enough memory to read the certificates in it"
                                             : "the TLS library could not read the certificates in it");
+}
+
+std::string CaDirRefused(const std::string& dir, std::string_view from, const std::string& reason) {
+  return DirError(dir, from, reason);
 }
 
 Result<CaLocation> FindSystemCa(const std::string& root, const platform::CaPlaces& places) {

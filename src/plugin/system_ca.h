@@ -40,11 +40,17 @@ Result<std::string> ReadCaFile(const std::string& path, std::string_view from);
 // ';' on Windows) is a directory whose hashed entries (HHHHHHHH.N, those the TLS library
 // opens) are all regular files, links to them included; else the error, "error setting
 // certificate path: DIR (SSL_CERT_DIR): REASON". A link that leads nowhere is passed over, as
-// the TLS library passes it over.
-common::Status CheckCaDirs(const std::string& dirs, std::string_view from);
+// the TLS library passes it over. When the directories are `only_source` of trust (no bundle
+// beside them), at least one hashed entry must be there, or a directory that cannot be listed.
+common::Status CheckCaDirs(const std::string& dirs, std::string_view from, bool only_source = false);
 
 // The text for a CA file that the TLS library refused although it passed ReadCaFile: the
 // certificates in it are damaged, or, when `memory_short`, memory ran out while reading them.
 std::string CaFileRefused(const std::string& path, std::string_view from, bool memory_short = false);
+
+// The text for a CA directory whose hashed entry could not be used when the TLS library asked
+// for it (it turned into a named pipe since it was checked, say): "error setting certificate
+// path: DIR (SSL_CERT_DIR): REASON".
+std::string CaDirRefused(const std::string& dir, std::string_view from, const std::string& reason);
 
 }  // namespace plugin

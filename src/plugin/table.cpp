@@ -106,11 +106,11 @@ void render(std::string& out, const jsons::JsonValue& value, int depth) {
 int64_t byteWidth(const std::string& text) { return static_cast<int64_t>(text.size()) + 2; }
 
 // One cell: a space, the text, a space, then fill to the column width, then "|".
-void appendCell(std::string& line, std::string_view text, int64_t width, bool terminalSafe) {
+void appendCell(std::string& line, std::string_view text, int64_t width, bool terminalSafe, TerminalReads reads) {
   line += ' ';
   const size_t before = line.size();
   if (terminalSafe) {
-    AppendTerminalSafe(line, text, ShownAs::Cell);
+    AppendTerminalSafe(line, text, ShownAs::Cell, reads);
   } else {
     line += text;
   }
@@ -197,7 +197,7 @@ void Table::calculateSizes(const Cells& row) {
   }
 }
 
-Status Table::Print(std::ostream& out, bool terminalSafe) const {
+Status Table::Print(std::ostream& out, bool terminalSafe, TerminalReads reads) const {
   const size_t rows = RowCount();
   std::vector<int64_t> widths;
   for (const auto& name : Fields) {
@@ -206,11 +206,11 @@ Status Table::Print(std::ostream& out, bool terminalSafe) const {
   }
   if (terminalSafe) {  // escapes make texts longer: the columns follow the shown texts
     for (size_t c = 0; c < Fields.size(); ++c) {
-      widths[c] = std::max(widths[c], static_cast<int64_t>(TerminalSafeSize(Fields[c], ShownAs::Cell)) + 2);
+      widths[c] = std::max(widths[c], static_cast<int64_t>(TerminalSafeSize(Fields[c], ShownAs::Cell, reads)) + 2);
     }
     for (size_t k = 0; k < ends_.size(); ++k) {
       const size_t start = k == 0 ? 0 : ends_[k - 1];
-      const size_t shown = TerminalSafeSize(std::string_view(cells_).substr(start, ends_[k] - start), ShownAs::Cell);
+      const size_t shown = TerminalSafeSize(std::string_view(cells_).substr(start, ends_[k] - start), ShownAs::Cell, reads);
       int64_t& width = widths[k % Fields.size()];
       width = std::max(width, static_cast<int64_t>(shown) + 2);
     }
@@ -227,7 +227,7 @@ Status Table::Print(std::ostream& out, bool terminalSafe) const {
   }
   dash += '\n';
   std::string line = "|";
-  for (size_t c = 0; c < Fields.size(); ++c) appendCell(line, Fields[c], widths[c], terminalSafe);
+  for (size_t c = 0; c < Fields.size(); ++c) appendCell(line, Fields[c], widths[c], terminalSafe, reads);
   line += '\n';
   out << dash << line << dash;
   for (size_t r = 0; r < rows; ++r) {
@@ -236,7 +236,7 @@ Status Table::Print(std::ostream& out, bool terminalSafe) const {
       const size_t k = r * Fields.size() + c;
       const size_t start = k == 0 ? 0 : ends_[k - 1];
       appendCell(line, std::string_view(cells_).substr(start, ends_[k] - start), widths[c],
-                 terminalSafe);
+                 terminalSafe, reads);
     }
     line += '\n';
     out << line;
@@ -260,7 +260,7 @@ void Table::printField(std::ostream& out) const {
   std::string line = "|";
   for (const auto& name : Fields) {
     auto it = fieldSizes.find(name);
-    appendCell(line, name, it == fieldSizes.end() ? 0 : it->second, false);
+    appendCell(line, name, it == fieldSizes.end() ? 0 : it->second, false, TerminalReads::Utf8);
   }
   out << line << '\n';
 }
@@ -271,7 +271,7 @@ void Table::printRow(std::ostream& out, const Cells& row) const {
     auto cell = row.find(name);
     auto size = fieldSizes.find(name);
     appendCell(line, cell == row.end() ? std::string_view() : std::string_view(cell->second),
-               size == fieldSizes.end() ? 0 : size->second, false);
+               size == fieldSizes.end() ? 0 : size->second, false, TerminalReads::Utf8);
   }
   out << line << '\n';
 }

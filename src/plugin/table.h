@@ -10,6 +10,7 @@
 
 #include "common/result.h"
 #include "jsons/jsons.h"
+#include "plugin/quote.h"
 
 namespace plugin {
 
@@ -42,8 +43,9 @@ class Table {
   // Border, header, border, one line per row, border; nothing at all, and an error, when the
   // text would pass Limit. With `terminalSafe`, control and format characters in cells, line
   // feed and tab included, are shown escaped (TerminalSafe as a cell) and the columns sized to
-  // the escaped texts, so that no cell can break its row or reorder the line.
-  Status Print(std::ostream& out, bool terminalSafe = false) const;
+  // the escaped texts, so that no cell can break its row or reorder the line; `reads` says
+  // how the terminal takes bytes.
+  Status Print(std::ostream& out, bool terminalSafe = false, TerminalReads reads = TerminalReads::Utf8) const;
 
   // The rows kept, and one row's cell texts.
   size_t RowCount() const;

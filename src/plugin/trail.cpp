@@ -1,5 +1,4 @@
 // The trail group: sends a log-event file of the targeted space to the service.
-#include "plugin/kx_cli.h"
 #include "plugin/routes.h"
 #include "plugin/send_file.h"
 
@@ -20,25 +19,16 @@ constexpr std::string_view kTrailHelp =
     "\n"
     "Use \"cf kx trail help [subcommand]\" for more information about a subcommand.";
 
-constexpr Route kTrailRoutes[] = {
-    {"help", &KestrixCmd::trailHelpFunc},
-    {"send", &KestrixCmd::trail_send},
-};
-
-constexpr HelpEntry kTrailHelpTexts[] = {
-    {"send",
-     "Send log file for specify space.\n"
-     "\n"
-     "Usage:\n"
-     "   cf kx trail send [args]\n"
-     "\n"
-     "ARGUMENTS:\n"
-     "   --file|-f       Specify space log file('PATH/filename')."},
-};
+constexpr std::string_view kSendHelp =
+    "Send log file for specify space.\n"
+    "\n"
+    "Usage:\n"
+    "   cf kx trail send [args]\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "   --file|-f       Specify space log file('PATH/filename').";
 
 constexpr FileSend kSend{
-    .command = "kx trail send",
-    .fileUsage = "Specify service provider settings file('PATH/filename').",
     .missingFile = "CommandError: You must provide service log file.",
     .unreadable = {"Parsing your settings file (", ") error"},
     .method = "POST", .path = "/v2/trail",
@@ -48,18 +38,22 @@ constexpr FileSend kSend{
 constexpr Phrase kUnknownWord{"Unexpected subcommand (",
                               ") for trail, try 'cf kx help trail' to see subcommands"};
 
+Status trail_send(const Call& call) { return SendFile(call, kSend); }
+
+Status trailHelpFunc(const Call& call) { return GroupHelp(kTrailGroup, call); }
+
+constexpr Subcommand kTrailRows[] = {
+    {.word = "help", .help = "", .handler = trailHelpFunc},
+    {.word = "send", .help = kSendHelp, .handler = trail_send, .words = Words::kOptions, .options = kSendFileOption},
+};
+
+Status TrailCommand(const Call& call) { return RunGroup(kTrailGroup, call); }
+
 }  // namespace
 
 constexpr Group kTrailGroup{
-    .word = "trail", .command = &KestrixCmd::TrailCommand, .help = kTrailHelp,
-    .routes = kTrailRoutes, .subcommandHelp = kTrailHelpTexts,
+    .word = "trail", .command = TrailCommand, .help = kTrailHelp, .rows = kTrailRows,
     .unknownSubcommand = kUnknownWord, .unknownHelp = kUnknownWord,
 };
-
-Status KestrixCmd::TrailCommand() { return RunGroup(kTrailGroup); }
-
-Status KestrixCmd::trailHelpFunc() { return GroupHelp(kTrailGroup); }
-
-Status KestrixCmd::trail_send() { return SendFile(*this, kSend); }
 
 }  // namespace plugin

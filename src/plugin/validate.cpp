@@ -1,12 +1,13 @@
-// profile validate: checks a YAML or JSON profile against the profile's rules and writes the
-// JSON form of a YAML profile beside it.
+#include "plugin/validate.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "plugin/command_files.h"
-#include "plugin/flags.h"
-#include "plugin/kx_cli.h"
+#include "plugin/json_output.h"
 #include "profile/document.h"
 
 namespace plugin {
@@ -15,8 +16,6 @@ using common::Status;
 using common::Result;
 using common::Fail;
 namespace {
-
-constexpr char kFileUsage[] = "Specify the service profile yaml file('PATH/filename').";
 
 // Reads the profile as its extension says; any other extension leaves the document empty.
 Result<profile::Document> Load(const std::string& path, const std::string& extension) {
@@ -27,14 +26,32 @@ Result<profile::Document> Load(const std::string& path, const std::string& exten
   return profile::Document();
 }
 
+// The result as one JSON document: the file, whether it passed, each failure with its field,
+// rule and message, and the JSON file written for a YAML profile that passed. A profile that
+// fails still ends as a failure (status 1, the lines on stderr).
+Status ValidateAsJson(const Call& call, const profile::Document& document, const std::string& file,
+                      const std::string& json_file) {
+  const std::vector<profile::RuleFailure> failures = profile::RuleFailures(document);
+  nlohmann::ordered_json result = {{"file", file}, {"passed", failures.empty()}};
+  nlohmann::ordered_json& errors = result["errors"] = nlohmann::ordered_json::array();
+  for (const profile::RuleFailure& failure : failures) {
+    errors.push_back({{"field", failure.field}, {"rule", failure.rule}, {"message", failure.message}});
+  }
+  if (failures.empty() && !json_file.empty()) {
+    const auto json = [&](const PieceWriter& write) { profile::WriteJson(document, write); };
+    if (Status written = ReplaceFile(json_file, file, json); !written.ok()) return written;
+    result["written"] = json_file;
+  }
+  // Names are the user's bytes, which need not be UTF-8.
+  WriteJsonText(call.console.out, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return profile::ValidationStatus(failures);
+}
+
 }  // namespace
 
-Status KestrixCmd::profile_validate() {
-  std::string file;
-  FlagSet flags("kx profile validate", console.err);
-  flags.StringVar(file, "file", kFileUsage);
-  flags.StringVar(file, "f", kFileUsage);
-  if (Status parsed = flags.Parse(wordsFrom(3)); !parsed.ok()) return parsed;
+Status profile_validate(const Call& call) {
+  const std::string& file = call.options.Text("file");
+  Console& console = call.console;
 
   // Exactly one "." in the whole name, directory part included.
   const size_t dot = file.find('.');
@@ -48,6 +65,7 @@ Status KestrixCmd::profile_validate() {
 
   Result<profile::Document> document = Load(file, extension);
   if (!document) return document.error();
+  if (call.Json()) return ValidateAsJson(call, *document, file, extension == "yaml" ? stem + ".json" : "");
   if (Status invalid = profile::Validate(*document); !invalid.ok()) return invalid;
 
   console.out << console.Success("OK") << "\n";

@@ -75,4 +75,9 @@ bool Document::IsEmpty(Kind kind, Slot slot) const {
   return true;
 }
 
+common::Error ReadFailure(Marks* marks, std::string message, Mark at) {
+  if (marks) marks->read_failures = {Located{at, message}};
+  return common::Error{std::move(message)};
+}
+
 }  // namespace profile

@@ -2,6 +2,7 @@
 // four operations (read YAML, read JSON, validate, write JSON).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,18 +70,73 @@ struct Document {
   bool IsEmpty(Kind kind, Slot slot) const;
 };
 
+// A place in the text read: 1-based line and column, the column counted in characters.
+// 0 stands for unknown.
+struct Mark {
+  uint32_t line = 0;
+  uint32_t column = 0;
+};
+
+// A failure at a place in the text: what `profile check` lists, one line each.
+struct Located {
+  Mark mark;
+  std::string message;
+};
+
+// Where the values of a document stood in the text it was read from. Readers keep them only
+// when asked (`profile check`), so that reading for validate costs nothing more.
+struct Marks {
+  std::vector<Mark> slots;    // parallel to Document::slots: where the member's key stands
+  std::vector<Mark> entries;  // parallel to Document::entries: where the entry's value begins
+  Mark root;                  // where the root record begins
+  std::vector<Located> read_failures;  // when reading failed: each failure with its place
+
+  Mark AtSlot(size_t index) const { return index < slots.size() ? slots[index] : Mark{}; }
+  Mark AtEntry(size_t index) const { return index < entries.size() ? entries[index] : Mark{}; }
+  void SetSlot(size_t index, Mark mark) {
+    if (slots.size() <= index) slots.resize(index + 1);
+    slots[index] = mark;
+  }
+  // A list's entries were stored from `first` on: their marks, `pending` from `from` on,
+  // move there.
+  void TakeEntries(uint32_t first, std::vector<Mark>& pending, size_t from) {
+    entries.resize(first);
+    entries.insert(entries.end(), pending.begin() + static_cast<std::ptrdiff_t>(from), pending.end());
+    pending.resize(from);
+  }
+};
+
+// Reading ends with one failure: noted with its place in `marks` when given, and returned.
+common::Error ReadFailure(Marks* marks, std::string message, Mark at);
+
 // Readers refuse larger texts: the document addresses its values with 32-bit indices.
 inline constexpr size_t kMaxInputBytes = size_t{1} << 30;
 
 // Reads a YAML profile (YAML 1.1; UTF-8, or UTF-16 with a byte-order mark). The document
 // keeps `bytes`: pass them with std::move when they are not needed afterwards.
-Result<Document> ReadYaml(std::string bytes, const RecordType& root = ProfileType());
+// With `marks`, also notes where each value stood (and, when reading fails, where).
+Result<Document> ReadYaml(std::string bytes, const RecordType& root = ProfileType(), Marks* marks = nullptr);
 
-// Reads a JSON profile.
-Result<Document> ReadJson(std::string_view bytes, const RecordType& root = ProfileType());
+// Reads a JSON profile; `marks` as for ReadYaml.
+Result<Document> ReadJson(std::string_view bytes, const RecordType& root = ProfileType(), Marks* marks = nullptr);
 
-// Applies the declared rule words; the error lists every failure, one line each.
+// One member or entry that failed a rule word.
+struct RuleFailure {
+  std::string field;    // the path from the root: Profile.Endpoints[0].Public_dns
+  std::string rule;     // the rule's name as failures show it: "required", "eq|eq|eq"
+  std::string message;  // the line Validate gives for it
+  // Where it stands, when read with marks: the member's or entry's own place, or for an
+  // empty member never written, its record's.
+  Mark mark;
+};
+
+// Applies the declared rule words; each failure in the order of the document, placed by
+// `marks` when given.
+std::vector<RuleFailure> RuleFailures(const Document& document, const Marks* marks = nullptr);
+// The same, as one error that lists every failure, one line each.
 Status Validate(const Document& document);
+// The error Validate gives for these failures; none when there are none.
+Status ValidationStatus(const std::vector<RuleFailure>& failures);
 
 // The indented JSON form, handed to `sink` in pieces.
 void WriteJson(const Document& document, const std::function<void(std::string_view)>& sink);

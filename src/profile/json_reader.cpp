@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "profile/document.h"
 #include "profile/json_syntax.h"
@@ -20,6 +21,57 @@ namespace {
 
 constexpr size_t kMaxDepth = 10000;
 
+// Follows the parser's events through the text to find where each begins: every event is
+// one token, and between two of them stand only blanks, ":" and ",". Used only when the
+// places are wanted, so that reading for validate does not pay for it.
+class TokenCursor {
+ public:
+  explicit TokenCursor(std::string_view input) : in_(input) {}
+
+  // The place of the next token; the cursor moves past it.
+  Mark Next() {
+    while (pos_ < in_.size() && IsBetween(in_[pos_])) Step();
+    const Mark at{line_, column_};
+    if (pos_ >= in_.size()) return at;
+    const char first = in_[pos_];
+    Step();
+    if (first == '"') {
+      while (pos_ < in_.size() && in_[pos_] != '"') {
+        if (in_[pos_] == '\\' && pos_ + 1 < in_.size()) Step();
+        Step();
+      }
+      if (pos_ < in_.size()) Step();
+    } else if (first != '{' && first != '}' && first != '[' && first != ']') {
+      while (pos_ < in_.size() && !IsBetween(in_[pos_]) && !IsBracket(in_[pos_])) Step();
+    }
+    return at;
+  }
+
+  // The place of a byte at or after the cursor.
+  Mark At(size_t offset) {
+    while (pos_ < offset && pos_ < in_.size()) Step();
+    return Mark{line_, column_};
+  }
+
+ private:
+  static bool IsBetween(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':' || c == ','; }
+  static bool IsBracket(char c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
+  void Step() {
+    const auto c = static_cast<unsigned char>(in_[pos_++]);
+    if (c == '\n') {
+      ++line_;
+      column_ = 1;
+    } else if (pos_ >= in_.size() || (static_cast<unsigned char>(in_[pos_]) & 0xC0) != 0x80) {
+      ++column_;  // the last byte of a character
+    }
+  }
+
+  std::string_view in_;
+  size_t pos_ = 0;
+  uint32_t line_ = 1;
+  uint32_t column_ = 1;
+};
+
 struct SlotRef {
   std::vector<Slot>* vec;
   size_t index;
@@ -28,7 +80,7 @@ struct SlotRef {
 
 class Filler : public nlohmann::json_sax<nlohmann::json> {
  public:
-  Filler(std::string_view input, Document& doc) : input_(input), doc_(doc) {}
+  Filler(std::string_view input, Document& doc, Marks* marks) : input_(input), doc_(doc), marks_(marks), cursor_(input) {}
 
   bool null() override;
   bool boolean(bool value) override;
@@ -47,6 +99,11 @@ class Filler : public nlohmann::json_sax<nlohmann::json> {
 
   // The error that ends reading, if any: syntax first, then nesting, then the first type failure.
   Status Outcome() const;
+  // Where that error stands.
+  Mark OutcomeMark() const {
+    if (!syntax_error_.empty()) return syntax_mark_;
+    return too_deep_ ? place_ : type_failure_mark_;
+  }
 
  private:
   enum class Role : uint8_t { kRecord, kList, kSkip };
@@ -70,28 +127,42 @@ class Filler : public nlohmann::json_sax<nlohmann::json> {
   };
 
   Target Next();
+  Mark Place() { return marks_ ? cursor_.Next() : Mark{}; }
   void Done();  // a value is complete
   void TypeFailure(const Target& t, std::string_view found);
   bool Push(Frame frame);
+  // The place of a byte anywhere in the text (the cursor may have passed it).
+  Mark MarkOf(size_t offset) const {
+    TokenCursor from_start(input_);
+    return from_start.At(offset);
+  }
 
   std::string_view input_;
   Document& doc_;
+  Marks* marks_;  // null unless the places are wanted
+  TokenCursor cursor_;
+  Mark place_;  // of the token at hand
   std::vector<Frame> frames_;
   std::vector<Slot> pending_;  // entries of the lists being read, innermost last
+  std::vector<Mark> pending_marks_;  // their places, when marks_ is set
   std::vector<Slot> root_{Slot{0, 0}};
   bool after_key_ = false;
   bool root_seen_ = false;
   std::string syntax_error_;
+  Mark syntax_mark_;
   bool too_deep_ = false;
   std::string type_failure_;
+  Mark type_failure_mark_;
 };
 
 Filler::Target Filler::Next() {
   Target t;
   after_key_ = false;
+  place_ = Place();
   if (frames_.empty()) {
     if (root_seen_) return t;
     root_seen_ = true;
+    if (marks_) marks_->root = place_;
     t.skip = false;
     t.root = true;
     t.kind = Kind::kRecord;
@@ -117,6 +188,7 @@ Filler::Target Filler::Next() {
     t.kind = EntryKind(m.kind);
     t.record = m.record;
     pending_.push_back(Document::Empty(t.kind));
+    if (marks_) pending_marks_.push_back(place_);
     t.ref = SlotRef{&pending_, pending_.size() - 1};
     t.owner = f.type;
     t.member = &m;
@@ -130,6 +202,7 @@ void Filler::Done() {
 
 void Filler::TypeFailure(const Target& t, std::string_view found) {
   if (!type_failure_.empty()) return;
+  type_failure_mark_ = place_;
   type_failure_ = "json: cannot unmarshal " + std::string(found);
   if (t.root) {
     type_failure_ += " into profile value";
@@ -238,13 +311,16 @@ bool Filler::start_object(std::size_t) {
 }
 
 bool Filler::key(string_t& value) {
+  const Mark at = Place();
   Frame& f = frames_.back();
   if (f.role == Role::kRecord) f.member = f.type->FindJsonKey(value);
+  if (marks_ && f.role == Role::kRecord && f.member >= 0) marks_->SetSlot(f.base + static_cast<size_t>(f.member), at);
   after_key_ = true;
   return true;
 }
 
 bool Filler::end_object() {
+  Place();
   frames_.pop_back();
   Done();
   return true;
@@ -264,10 +340,12 @@ bool Filler::start_array(std::size_t) {
 }
 
 bool Filler::end_array() {
+  Place();
   const Frame f = frames_.back();
   frames_.pop_back();
   if (f.role == Role::kList) {
     const Slot list = doc_.AddEntries(pending_.data() + f.mark, pending_.size() - f.mark);
+    if (marks_) marks_->TakeEntries(list.a, pending_marks_, f.mark);
     pending_.resize(f.mark);
     doc_.slots[f.base + static_cast<size_t>(f.member)] = list;
   }
@@ -278,6 +356,7 @@ bool Filler::end_array() {
 bool Filler::parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
   if (position == 0 || position > input_.size()) {
     syntax_error_ = JsonEndError();
+    if (marks_) syntax_mark_ = cursor_.At(input_.size());
     return false;
   }
   // The lexer stops on the offending byte, inside a token it could not finish; the parser
@@ -292,6 +371,7 @@ bool Filler::parse_error(std::size_t position, const std::string&, const nlohman
                                       : (first == '-' || (first >= '0' && first <= '9')) ? "numeric literal"
                                                                                          : "literal";
       syntax_error_ = JsonSyntaxError(input_, offset, JsonContext::kValue, inside);
+      if (marks_) syntax_mark_ = MarkOf(offset);
       return false;
     }
   } else {
@@ -314,6 +394,7 @@ bool Filler::parse_error(std::size_t position, const std::string&, const nlohman
     context = in_object ? JsonContext::kAfterMember : JsonContext::kAfterElement;
   }
   syntax_error_ = JsonSyntaxError(input_, offset, context, "");
+  if (marks_) syntax_mark_ = MarkOf(offset);
   return false;
 }
 
@@ -326,23 +407,27 @@ Status Filler::Outcome() const {
 
 }  // namespace
 
-Result<Document> ReadJson(std::string_view bytes, const RecordType& root) {
-  if (bytes.size() > kMaxInputBytes) return Error{"json: the text is larger than 1 GiB"};
+Result<Document> ReadJson(std::string_view bytes, const RecordType& root, Marks* marks) {
+  if (bytes.size() > kMaxInputBytes) return ReadFailure(marks, "json: the text is larger than 1 GiB", Mark{});
   // The parser would skip a byte-order mark; a profile must not have one.
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return Error{JsonSyntaxError(bytes, 0, JsonContext::kValue, "")};
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    return ReadFailure(marks, JsonSyntaxError(bytes, 0, JsonContext::kValue, ""), Mark{1, 1});
+  }
   Document doc(root);
   doc.text.reserve(bytes.size());
-  Filler filler(bytes, doc);
+  Filler filler(bytes, doc, marks);
   try {
     nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &filler);
   } catch (const std::length_error&) {
-    return Error{"json: document too large"};
+    return ReadFailure(marks, "json: document too large", Mark{});
   } catch (const std::bad_alloc&) {
-    return Error{"json: out of memory"};
+    return ReadFailure(marks, "json: out of memory", Mark{});
   } catch (const std::exception& e) {
-    return Error{std::string("json: ") + e.what()};
+    return ReadFailure(marks, std::string("json: ") + e.what(), Mark{});
   }
-  if (Status failed = filler.Outcome(); !failed.ok()) return failed.error();
+  if (Status failed = filler.Outcome(); !failed.ok()) {
+    return ReadFailure(marks, failed.error().text, filler.OutcomeMark());
+  }
   return doc;
 }
 

@@ -8,9 +8,7 @@ namespace profile {
 namespace {
 
 bool PassesWord(std::string_view word, Kind kind, Slot value, const Document& doc) {
-  const size_t eq = word.find('=');
-  const std::string_view name = word.substr(0, eq);
-  const std::string_view param = eq == std::string_view::npos ? std::string_view() : word.substr(eq + 1);
+  const auto [name, param] = SplitRuleWord(word);
   if (name == "required") {
     switch (kind) {
       case Kind::kText:
@@ -24,10 +22,9 @@ bool PassesWord(std::string_view word, Kind kind, Slot value, const Document& do
     }
   }
   if (name == "gt") {
-    uint64_t limit = 0;
-    const auto [end, ec] = std::from_chars(param.data(), param.data() + param.size(), limit);
-    if (kind != Kind::kUint32 || ec != std::errc() || end != param.data() + param.size()) return false;
-    return value.a > limit;
+    const std::optional<uint64_t> limit = GtBound(param);
+    if (kind != Kind::kUint32 || !limit) return false;
+    return value.a > *limit;
   }
   if (kind != Kind::kText) return false;
   const std::string_view text = doc.Text(value);
@@ -45,6 +42,27 @@ std::string_view NextRuleWord(std::string_view& rules) {
   const std::string_view word = rules.substr(0, comma);
   rules = comma == std::string_view::npos ? std::string_view() : rules.substr(comma + 1);
   return word;
+}
+
+RuleWord SplitRuleWord(std::string_view word) {
+  const size_t eq = word.find('=');
+  return {word.substr(0, eq), eq == std::string_view::npos ? std::string_view() : word.substr(eq + 1)};
+}
+
+std::optional<uint64_t> GtBound(std::string_view param) {
+  uint64_t limit = 0;
+  const auto [end, ec] = std::from_chars(param.data(), param.data() + param.size(), limit);
+  if (ec != std::errc() || end != param.data() + param.size()) return std::nullopt;
+  return limit;
+}
+
+bool OmitemptyBeforeDive(std::string_view rules) {
+  while (!rules.empty()) {
+    const std::string_view word = NextRuleWord(rules);
+    if (word == "omitempty") return true;
+    if (word == "dive") return false;
+  }
+  return false;
 }
 
 bool PassesRule(std::string_view rule, Kind kind, Slot value, const Document& doc) {

@@ -2,6 +2,8 @@
 // is a small check; words joined by "|" form a group that passes when any of them passes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,19 @@ bool IsUuid(std::string_view text);
 
 // Takes the next comma-separated word off the front of `rules`.
 std::string_view NextRuleWord(std::string_view& rules);
+
+// A test word's name and its parameter: "eq=dev" gives "eq" and "dev", "url" gives "url" and "".
+struct RuleWord {
+  std::string_view name;
+  std::string_view param;
+};
+RuleWord SplitRuleWord(std::string_view word);
+
+// The bound of gt=N, or none when N is not a whole decimal number (then gt fails every value).
+std::optional<uint64_t> GtBound(std::string_view param);
+
+// Whether omitempty comes before any dive among the words: an absent optional record with
+// words passes them only then.
+bool OmitemptyBeforeDive(std::string_view rules);
 
 }  // namespace profile

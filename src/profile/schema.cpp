@@ -4,170 +4,188 @@ namespace profile {
 namespace {
 
 // Most members share one key for YAML and JSON.
-constexpr Member Text(std::string_view name, std::string_view key, std::string_view rules = "") {
-  return {name, key, key, Kind::kText, nullptr, rules};
+constexpr Member Text(std::string_view name, std::string_view key, std::string_view rules, std::string_view about) {
+  return {name, key, key, Kind::kText, nullptr, rules, about};
 }
-constexpr Member Uint32(std::string_view name, std::string_view key, std::string_view rules = "") {
-  return {name, key, key, Kind::kUint32, nullptr, rules};
+constexpr Member Uint32(std::string_view name, std::string_view key, std::string_view rules,
+                        std::string_view about) {
+  return {name, key, key, Kind::kUint32, nullptr, rules, about};
 }
-constexpr Member TextList(std::string_view name, std::string_view key, std::string_view rules = "") {
-  return {name, key, key, Kind::kTextList, nullptr, rules};
+constexpr Member TextList(std::string_view name, std::string_view key, std::string_view rules,
+                          std::string_view about) {
+  return {name, key, key, Kind::kTextList, nullptr, rules, about};
 }
 constexpr Member RecordList(std::string_view name, std::string_view key, const RecordType& type,
-                            std::string_view rules = "") {
-  return {name, key, key, Kind::kRecordList, &type, rules};
+                            std::string_view rules, std::string_view about) {
+  return {name, key, key, Kind::kRecordList, &type, rules, about};
 }
 constexpr Member Optional(std::string_view name, std::string_view key, const RecordType& type,
-                          std::string_view rules = "") {
-  return {name, key, key, Kind::kOptionalRecord, &type, rules};
+                          std::string_view rules, std::string_view about) {
+  return {name, key, key, Kind::kOptionalRecord, &type, rules, about};
 }
-constexpr Member ByValue(std::string_view name, std::string_view key, const RecordType& type) {
-  return {name, key, key, Kind::kRecord, &type, ""};
+constexpr Member ByValue(std::string_view name, std::string_view key, const RecordType& type,
+                         std::string_view about) {
+  return {name, key, key, Kind::kRecord, &type, "", about};
 }
 
 template <size_t N>
-constexpr RecordType Declare(std::string_view name, const Member (&members)[N]) {
+constexpr RecordType Declare(std::string_view name, const Member (&members)[N], std::string_view about) {
   static_assert(N <= kMaxMembers);
-  return {name, std::span<const Member>(members)};
+  return {name, std::span<const Member>(members), about};
 }
 
-// Leaf records first: a record refers only to records declared above it.
+// Leaf records first: a record refers only to records declared above it. The texts after the
+// rule words describe the members in the JSON Schema that `profile schema` prints.
 
 constexpr Member kSubMembers[] = {
-    Text("Src", "src", "required"),
-    Text("Dst", "dst", "required"),
+    Text("Src", "src", "required", "The value to find."),
+    Text("Dst", "dst", "required", "The value put in its place."),
 };
-constexpr RecordType kSub = Declare("Sub", kSubMembers);
+constexpr RecordType kSub = Declare("Sub", kSubMembers, "One substitution in a secret's response.");
 
 constexpr Member kResponseMembers[] = {
-    TextList("Header", "header"),
-    RecordList("Subs", "subs", kSub, "omitempty"),
-    TextList("json", "json"),
+    TextList("Header", "header", "", "Response headers that hold secrets."),
+    RecordList("Subs", "subs", kSub, "omitempty", "Substitutions applied to the secret values of the response."),
+    TextList("json", "json", "", "Members of a JSON response body that hold secrets."),
 };
-constexpr RecordType kResponse = Declare("Response", kResponseMembers);
+constexpr RecordType kResponse = Declare("Response", kResponseMembers, "Where a response carries secrets.");
 
 constexpr Member kRequestMembers[] = {
-    TextList("Header", "header"),
-    TextList("Form", "form"),
+    TextList("Header", "header", "", "Request headers that hold secrets."),
+    TextList("Form", "form", "", "Form fields of the request body that hold secrets."),
 };
-constexpr RecordType kRequest = Declare("Request", kRequestMembers);
+constexpr RecordType kRequest = Declare("Request", kRequestMembers, "Where a request carries secrets.");
 
 constexpr Member kSecretsMembers[] = {
-    ByValue("Request", "request", kRequest),
-    Optional("Response", "response", kResponse, "omitempty"),
+    ByValue("Request", "request", kRequest, "Secrets in the request; always written, as {} when empty."),
+    Optional("Response", "response", kResponse, "omitempty", "Secrets in the response."),
 };
-constexpr RecordType kSecrets = Declare("Secrets", kSecretsMembers);
+constexpr RecordType kSecrets =
+    Declare("Secrets", kSecretsMembers, "The secrets an audit event must not show, in requests and responses.");
 
 constexpr Member kUserTokenFieldMembers[] = {
-    TextList("Cookie", "cookie"),
+    TextList("Cookie", "cookie", "", "Cookies that carry the user's token."),
 };
-constexpr RecordType kUserTokenField = Declare("UserTokenField", kUserTokenFieldMembers);
+constexpr RecordType kUserTokenField =
+    Declare("UserTokenField", kUserTokenFieldMembers, "Where a request carries the user's token.");
 
 constexpr Member kUserSpaceIdFiledMembers[] = {
-    TextList("Header", "header"),
-    TextList("Body", "body"),
-    TextList("Cookie", "cookie"),
-    TextList("Query", "query"),
+    TextList("Header", "header", "", "Headers that carry the user's space id."),
+    TextList("Body", "body", "", "Body members that carry the user's space id."),
+    TextList("Cookie", "cookie", "", "Cookies that carry the user's space id."),
+    TextList("Query", "query", "", "Query parameters that carry the user's space id."),
 };
-constexpr RecordType kUserSpaceIdFiled = Declare("UserSpaceIdFiled", kUserSpaceIdFiledMembers);
+constexpr RecordType kUserSpaceIdFiled =
+    Declare("UserSpaceIdFiled", kUserSpaceIdFiledMembers, "Where a request carries the user's space id.");
 
 constexpr Member kCadfRuleMembers[] = {
-    Text("Rule", "rule", "required"),
-    Text("Resource", "resource", "required"),
-    Text("Value", "value", "required"),
-    Optional("User_space_id_field", "user_space_id_field", kUserSpaceIdFiled),
-    Optional("User_token_field", "user_token_field", kUserTokenField),
-    Optional("Secrets", "secrets", kSecrets),
-    Text("Sample_uri", "sample_uri", "required,uri"),
+    Text("Rule", "rule", "required", "The rule's name."),
+    Text("Resource", "resource", "required", "The resource the audited requests act on."),
+    Text("Value", "value", "required", "The value recorded for the audited requests."),
+    Optional("User_space_id_field", "user_space_id_field", kUserSpaceIdFiled, "",
+             "Where the user's space id is found."),
+    Optional("User_token_field", "user_token_field", kUserTokenField, "", "Where the user's token is found."),
+    Optional("Secrets", "secrets", kSecrets, "", "Values kept out of the audit events."),
+    Text("Sample_uri", "sample_uri", "required,uri", "A request URI the rule applies to, as a request line holds it."),
 };
-constexpr RecordType kCadfRule = Declare("CadfRule", kCadfRuleMembers);
+constexpr RecordType kCadfRule =
+    Declare("CadfRule", kCadfRuleMembers, "A CADF audit rule: which requests are audited and how.");
 
 constexpr Member kRateLimitMembers[] = {
-    Uint32("Second", "second", "omitempty,gt=0"),
-    Uint32("Minute", "minute", "omitempty,gt=0"),
-    Uint32("Hour", "hour", "omitempty,gt=0"),
+    Uint32("Second", "second", "omitempty,gt=0", "Requests allowed per second; 0 or left out: no limit."),
+    Uint32("Minute", "minute", "omitempty,gt=0", "Requests allowed per minute; 0 or left out: no limit."),
+    Uint32("Hour", "hour", "omitempty,gt=0", "Requests allowed per hour; 0 or left out: no limit."),
 };
-constexpr RecordType kRateLimit = Declare("RateLimit", kRateLimitMembers);
+constexpr RecordType kRateLimit = Declare("RateLimit", kRateLimitMembers, "The endpoint's rate limits.");
 
 constexpr Member kDataToReplaceMembers[] = {
-    Text("Src", "src", "required"),
-    Text("Dst", "dst", "required"),
+    Text("Src", "src", "required", "The data to find."),
+    Text("Dst", "dst", "required", "The data put in its place."),
 };
-constexpr RecordType kDataToReplace = Declare("DataToReplace", kDataToReplaceMembers);
+constexpr RecordType kDataToReplace =
+    Declare("DataToReplace", kDataToReplaceMembers, "One replacement in a response body.");
 
 constexpr Member kHeaderToReplaceMembers[] = {
-    Text("Name", "name", "required"),
-    Text("Src", "src"),
-    Text("Dst", "dst", "required"),
+    Text("Name", "name", "required", "The header's name."),
+    Text("Src", "src", "", "The value to find."),
+    Text("Dst", "dst", "required", "The value put in its place."),
 };
-constexpr RecordType kHeaderToReplace = Declare("HeaderToReplace", kHeaderToReplaceMembers);
+constexpr RecordType kHeaderToReplace =
+    Declare("HeaderToReplace", kHeaderToReplaceMembers, "One header value to replace.");
 
 constexpr Member kResponseTransformerMembers[] = {
-    RecordList("Header_to_replace", "header_to_replace", kHeaderToReplace, "omitempty"),
-    TextList("Header_to_remove", "header_to_remove"),
-    TextList("Header_to_add", "header_to_add"),
-    RecordList("Data_to_replace", "data_to_replace", kDataToReplace, "omitempty"),
+    RecordList("Header_to_replace", "header_to_replace", kHeaderToReplace, "omitempty", "Response headers to change."),
+    TextList("Header_to_remove", "header_to_remove", "", "Response headers to remove."),
+    TextList("Header_to_add", "header_to_add", "", "Response headers to add."),
+    RecordList("Data_to_replace", "data_to_replace", kDataToReplace, "omitempty", "Body data to change."),
 };
-constexpr RecordType kResponseTransformer = Declare("ResponseTransformer", kResponseTransformerMembers);
+constexpr RecordType kResponseTransformer = Declare("ResponseTransformer", kResponseTransformerMembers,
+                                                    "Header and data changes applied to responses.");
 
 constexpr Member kRequestTransformerMembers[] = {
-    RecordList("Header_to_replace", "header_to_replace", kHeaderToReplace, "omitempty"),
-    TextList("Header_to_remove", "header_to_remove"),
-    TextList("Header_to_add", "header_to_add"),
+    RecordList("Header_to_replace", "header_to_replace", kHeaderToReplace, "omitempty", "Request headers to change."),
+    TextList("Header_to_remove", "header_to_remove", "", "Request headers to remove."),
+    TextList("Header_to_add", "header_to_add", "", "Request headers to add."),
 };
-constexpr RecordType kRequestTransformer = Declare("RequestTransformer", kRequestTransformerMembers);
+constexpr RecordType kRequestTransformer =
+    Declare("RequestTransformer", kRequestTransformerMembers, "Header changes applied to requests.");
 
 constexpr Member kCertMapMembers[] = {
-    Text("Certcrt", "certcrt", "required"),
-    Text("Certkey", "certkey", "required"),
+    Text("Certcrt", "certcrt", "required", "The certificate."),
+    Text("Certkey", "certkey", "required", "The certificate's private key."),
 };
-constexpr RecordType kCertMap = Declare("CertMap", kCertMapMembers);
+constexpr RecordType kCertMap = Declare("CertMap", kCertMapMembers, "The endpoint's certificate.");
 
 constexpr Member kDistributionForwarderMembers[] = {
-    Text("Brellum_db_url", "brellum_db_url", "required,url"),
-    Text("Brellum_token", "brellum_token", "required"),
-    Text("Openstack_url", "openstack_url", "required,url"),
+    Text("Brellum_db_url", "brellum_db_url", "required,url", "The URL of the document database."),
+    Text("Brellum_token", "brellum_token", "required", "The token for the document database."),
+    Text("Openstack_url", "openstack_url", "required,url", "The OpenStack URL."),
 };
-constexpr RecordType kDistributionForwarder = Declare("DistributionForwarder", kDistributionForwarderMembers);
+constexpr RecordType kDistributionForwarder =
+    Declare("DistributionForwarder", kDistributionForwarderMembers, "Where the endpoint's traffic is also forwarded.");
 
 constexpr Member kUaaMembers[] = {
-    Text("Enable", "enable"),
-    TextList("Skip_paths", "skip_paths"),
+    Text("Enable", "enable", "", "Whether UAA checks the endpoint's requests; a text (true is read as \"true\")."),
+    TextList("Skip_paths", "skip_paths", "", "Paths UAA does not check."),
 };
-constexpr RecordType kUaa = Declare("UAA", kUaaMembers);
+constexpr RecordType kUaa = Declare("UAA", kUaaMembers, "The endpoint's UAA settings.");
 
 constexpr Member kTargetUrlMembers[] = {
-    Text("Url", "url", "required,url"),
-    TextList("Path", "path"),
+    Text("Url", "url", "required,url", "The upstream URL."),
+    TextList("Path", "path", "", "Paths routed to this URL."),
 };
-constexpr RecordType kTargetUrl = Declare("TargetUrl", kTargetUrlMembers);
+constexpr RecordType kTargetUrl = Declare("TargetUrl", kTargetUrlMembers, "One upstream URL with its paths.");
 
 constexpr Member kEndpointMembers[] = {
-    Text("Public_dns", "public_dns", "required"),
-    RecordList("Target_urls", "target_urls", kTargetUrl, "required,dive,required"),
-    Optional("Uaa", "uaa", kUaa),
-    Optional("Distribution_forwarder", "distribution_forwarder", kDistributionForwarder, "omitempty"),
-    Optional("Cert_map", "cert_map", kCertMap, "omitempty"),
+    Text("Public_dns", "public_dns", "required", "The public DNS name the endpoint answers under."),
+    RecordList("Target_urls", "target_urls", kTargetUrl, "required,dive,required", "The upstream URLs."),
+    Optional("Uaa", "uaa", kUaa, "", "UAA settings."),
+    Optional("Distribution_forwarder", "distribution_forwarder", kDistributionForwarder, "omitempty",
+             "Distribution forwarding."),
+    Optional("Cert_map", "cert_map", kCertMap, "omitempty", "The certificate."),
     // The YAML key keeps the historical misspelling; the JSON key is spelled correctly.
     {"Request_tranformer", "request_tranformer", "request_transformer", Kind::kOptionalRecord,
-     &kRequestTransformer, "omitempty"},
-    Optional("Response_transformer", "response_transformer", kResponseTransformer, "omitempty"),
-    TextList("Exempt_uri", "exempt_uri"),
-    Optional("Rate_limit", "rate_limit", kRateLimit, "omitempty"),
+     &kRequestTransformer, "omitempty", "Changes to requests (YAML key: request_tranformer)."},
+    Optional("Response_transformer", "response_transformer", kResponseTransformer, "omitempty",
+             "Changes to responses."),
+    TextList("Exempt_uri", "exempt_uri", "", "URIs exempt from the endpoint's checks."),
+    Optional("Rate_limit", "rate_limit", kRateLimit, "omitempty", "Rate limits."),
 };
-constexpr RecordType kEndpoint = Declare("Endpoint", kEndpointMembers);
+constexpr RecordType kEndpoint = Declare("Endpoint", kEndpointMembers, "One public entry point of the upstream service.");
 
 constexpr Member kProfileMembers[] = {
-    Text("Service_name", "service_name", "required"),
-    Text("Space_name", "space_name", "required"),
-    Text("Org_name", "org_name", "required"),
-    Text("Service_provider_project_id", "service_provider_project_id", "required,uuid"),
-    Text("Deploy_target", "deploy_target", "required,eq=dev|eq=stage1|eq=product"),
-    Text("Deploy_region", "deploy_region", "required"),
-    RecordList("Endpoints", "endpoints", kEndpoint, "required,dive,required"),
-    RecordList("Cadf_rules", "cadf_rules", kCadfRule, "omitempty,dive,omitempty"),
+    Text("Service_name", "service_name", "required", "The name the upstream service is registered under."),
+    Text("Space_name", "space_name", "required", "The space the service belongs to."),
+    Text("Org_name", "org_name", "required", "The org the service belongs to."),
+    Text("Service_provider_project_id", "service_provider_project_id", "required,uuid",
+         "The service provider's project id: 8-4-4-4-12 lower-case hexadecimal digits."),
+    Text("Deploy_target", "deploy_target", "required,eq=dev|eq=stage1|eq=product", "Where the service is deployed."),
+    Text("Deploy_region", "deploy_region", "required", "The region the service is deployed in."),
+    RecordList("Endpoints", "endpoints", kEndpoint, "required,dive,required", "The service's endpoints."),
+    RecordList("Cadf_rules", "cadf_rules", kCadfRule, "omitempty,dive,omitempty", "The service's CADF audit rules."),
 };
-constexpr RecordType kProfile = Declare("Profile", kProfileMembers);
+constexpr RecordType kProfile =
+    Declare("Profile", kProfileMembers, "A service profile: one upstream service registered with the Kestrix service.");
 
 bool EqualFoldAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -29,12 +29,14 @@ struct Member {
   Kind kind;
   const RecordType* record;   // the record type of the record kinds, else null
   std::string_view rules;     // rule words as declared, "" for none
+  std::string_view about;     // what the member is for, as the JSON Schema describes it
 };
 
 // A record: its name and its members in the order they are written.
 struct RecordType {
   std::string_view name;
   std::span<const Member> members;
+  std::string_view about;  // what the record is for
 
   // Index of the member with this YAML key, or -1.
   int FindYamlKey(std::string_view key) const;

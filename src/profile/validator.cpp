@@ -1,6 +1,7 @@
 // Validation: walks the document from the root record, applying each member's declared rule
-// words from left to right, and collects one line per failing member or entry.
+// words from left to right, and collects one failure per failing member or entry.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profile/document.h"
@@ -14,19 +15,24 @@ namespace {
 
 class Walker {
  public:
-  explicit Walker(const Document& doc) : doc_(doc) {}
+  Walker(const Document& doc, const Marks* marks) : doc_(doc), marks_(marks) {}
 
-  Status Run() {
-    WalkRecord(*doc_.root, 0);
-    if (failures_.empty()) return {};
-    return Fail(failures_);
+  std::vector<RuleFailure> Run() {
+    const Mark root = marks_ ? marks_->root : Mark{};
+    WalkRecord(*doc_.root, 0, root);
+    return std::move(failures_);
   }
 
  private:
-  void WalkRecord(const RecordType& type, uint32_t base) {
+  // `at`: where the record stands, the place of its members that were never written.
+  void WalkRecord(const RecordType& type, uint32_t base, Mark at) {
     for (size_t i = 0; i < type.members.size(); ++i) {
       const Member& m = type.members[i];
       steps_.push_back(Step{m.name, kMember});
+      if (marks_) {
+        const Mark own = marks_->AtSlot(base + i);
+        here_ = own.line != 0 ? own : at;
+      }
       Handle(m.kind, m.record, doc_.slots[base + i], m.rules);
       steps_.pop_back();
     }
@@ -36,7 +42,7 @@ class Walker {
   void Handle(Kind kind, const RecordType* record, Slot value, std::string_view rules) {
     // A present record is walked; its own words are not applied.
     if (kind == Kind::kRecord || (kind == Kind::kOptionalRecord && value.a != kAbsent)) {
-      WalkRecord(*record, value.a);
+      WalkRecord(*record, value.a, here_);
       return;
     }
     if (kind == Kind::kOptionalRecord) {
@@ -62,20 +68,16 @@ class Walker {
   // The words after dive apply to each entry, named after the list with its position.
   void Dive(Kind kind, const RecordType* record, Slot list, std::string_view rules) {
     if ((kind != Kind::kTextList && kind != Kind::kRecordList) || list.a == kAbsent) return;
+    const Mark at = here_;
     for (uint32_t i = 0; i < list.b; ++i) {
       steps_.push_back(Step{{}, i});
+      if (marks_) {
+        const Mark own = marks_->AtEntry(list.a + i);
+        here_ = own.line != 0 ? own : at;
+      }
       Handle(EntryKind(kind), record, doc_.entries[list.a + i], rules);
       steps_.pop_back();
     }
-  }
-
-  static bool OmitemptyBeforeDive(std::string_view rules) {
-    while (!rules.empty()) {
-      const std::string_view word = NextRuleWord(rules);
-      if (word == "omitempty") return true;
-      if (word == "dive") return false;
-    }
-    return false;
   }
 
   // omitempty's notion of empty: a present empty list is not empty.
@@ -91,7 +93,7 @@ class Walker {
   }
 
   // The path is spelt out only for a failure: Profile.Endpoints[0].Public_dns.
-  void Failure(const std::string& tag) {
+  void Failure(std::string tag) {
     std::string path(doc_.root->name);
     size_t step = 0;  // where the last step begins
     for (const Step& s : steps_) {
@@ -103,14 +105,13 @@ class Walker {
         path += '[' + std::to_string(s.index) + ']';
       }
     }
-    if (!failures_.empty()) failures_ += '\n';
-    failures_ += "Key: '";
-    failures_ += path;
-    failures_ += "' Error:Field validation for '";
-    failures_ += std::string_view(path).substr(step);
-    failures_ += "' failed on the '";
-    failures_ += tag;
-    failures_ += "' tag";
+    RuleFailure failure;
+    failure.message = "Key: '" + path + "' Error:Field validation for '" + path.substr(step) + "' failed on the '" +
+                      tag + "' tag";
+    failure.field = std::move(path);
+    failure.rule = std::move(tag);
+    failure.mark = here_;
+    failures_.push_back(std::move(failure));
   }
 
   // A member by name, or an entry of the list named by the step before it.
@@ -121,12 +122,28 @@ class Walker {
   };
 
   const Document& doc_;
+  const Marks* marks_;
+  Mark here_;  // the place of the member or entry at hand
   std::vector<Step> steps_;
-  std::string failures_;
+  std::vector<RuleFailure> failures_;
 };
 
 }  // namespace
 
-Status Validate(const Document& document) { return Walker(document).Run(); }
+Status Validate(const Document& document) { return ValidationStatus(Walker(document, nullptr).Run()); }
+
+Status ValidationStatus(const std::vector<RuleFailure>& failures) {
+  if (failures.empty()) return {};
+  std::string text;
+  for (const RuleFailure& failure : failures) {
+    if (!text.empty()) text += '\n';
+    text += failure.message;
+  }
+  return Fail(text);
+}
+
+std::vector<RuleFailure> RuleFailures(const Document& document, const Marks* marks) {
+  return Walker(document, marks).Run();
+}
 
 }  // namespace profile

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace profile::yaml {
 namespace {
@@ -76,6 +77,7 @@ uint32_t Recording::Add(const Event& event, uint32_t a, uint32_t b) {
     }
   }
   entries.push_back(Entry{event.type, event.plain, tag, event.line, a, b});
+  if (keep_columns) columns.push_back(event.column);
   return static_cast<uint32_t>(entries.size() - 1);
 }
 
@@ -85,6 +87,7 @@ Event Recording::Get(uint32_t index, const Document& doc) const {
   event.type = e.type;
   event.plain = e.plain;
   event.line = e.line;
+  if (index < columns.size()) event.column = columns[index];
   event.tag = tags_[e.tag];
   event.index = index;
   if (e.type == EventType::kScalar) {
@@ -102,7 +105,8 @@ uint32_t Recording::End(uint32_t index) const {
   return index + 1;
 }
 
-ParserSource::ParserSource(std::string_view input, Document& doc, Recording& recording, Limits& limits)
+ParserSource::ParserSource(std::string_view input, Document& doc, Recording& recording, Limits& limits,
+                           ParserStart initialize)
     : input_(input), doc_(doc), rec_(recording), limits_(limits) {
   utf8_ = Detect(input) == Encoding::kUtf8;
   if (input.substr(0, 3) == "\xEF\xBB\xBF") bom_ = 3;  // libyaml does not count it
@@ -114,7 +118,9 @@ ParserSource::ParserSource(std::string_view input, Document& doc, Recording& rec
   while (ascii_end_ < input.size() && static_cast<unsigned char>(input[ascii_end_]) < 0x80) ++ascii_end_;
   cursor_char_ = ascii_end_ - bom_;
   cursor_byte_ = ascii_end_;
-  yaml_parser_initialize(&parser_);
+  // libyaml's own allocations fail as quietly as they do later: a parser that could not start
+  // answers with no events at all, which would read as an empty document.
+  if (!initialize(&parser_)) parser_.error = YAML_MEMORY_ERROR;
   yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
 }
 
@@ -129,7 +135,13 @@ void ParserSource::Next(Event& event) {
       yaml_event_delete(&event_);
       have_event_ = false;
     }
-    if (!yaml_parser_parse(&parser_, &event_)) throw Abort{SyntaxError()};
+    // A parser in error answers with no event and success, which is not the end of the text.
+    if (!yaml_parser_parse(&parser_, &event_) || parser_.error != YAML_NO_ERROR) {
+      if (parser_.error == YAML_MEMORY_ERROR) throw std::bad_alloc();
+      Mark at;
+      std::string text = SyntaxError(at);
+      throw Abort{std::move(text), at};
+    }
     have_event_ = true;
     switch (event_.type) {
       case YAML_STREAM_START_EVENT:
@@ -151,6 +163,7 @@ void ParserSource::Next(Event& event) {
 void ParserSource::Fill(Event& event) {
   event = Event{};
   event.line = static_cast<uint32_t>(event_.start_mark.line + 1);
+  event.column = static_cast<uint32_t>(event_.start_mark.column + 1);
   switch (event_.type) {
     case YAML_SCALAR_EVENT: {
       const auto& s = event_.data.scalar;
@@ -170,7 +183,7 @@ void ParserSource::Fill(Event& event) {
       const bool seq = event_.type == YAML_SEQUENCE_START_EVENT;
       if (++depth_ > limits_.max_nesting) {
         throw Abort{"yaml: " + LinePrefix(event.line) + "exceeded max depth of " +
-                    std::to_string(limits_.max_nesting)};
+                    std::to_string(limits_.max_nesting), Mark{event.line, event.column}};
       }
       event.type = seq ? EventType::kSeqStart : EventType::kMapStart;
       const yaml_char_t* anchor = seq ? event_.data.sequence_start.anchor : event_.data.mapping_start.anchor;
@@ -192,10 +205,12 @@ void ParserSource::Fill(Event& event) {
       const std::string name(View(event_.data.alias.anchor));
       const auto found = rec_.anchors.find(name);
       if (found == rec_.anchors.end()) {
-        throw Abort{"yaml: " + LinePrefix(event.line) + "unknown anchor '" + name + "' referenced"};
+        throw Abort{"yaml: " + LinePrefix(event.line) + "unknown anchor '" + name + "' referenced",
+                    Mark{event.line, event.column}};
       }
       if (rec_.IsOpen(found->second)) {
-        throw Abort{"yaml: " + LinePrefix(event.line) + "anchor '" + name + "' value contains itself"};
+        throw Abort{"yaml: " + LinePrefix(event.line) + "anchor '" + name + "' value contains itself",
+                    Mark{event.line, event.column}};
       }
       event.type = EventType::kAlias;
       event.target = found->second;
@@ -296,21 +311,30 @@ uint32_t ParserSource::Pin(Event& start) {
 
 // libyaml reports where it noticed the problem. At the end of the text that is past the last
 // line, so the line where the unfinished construct began (or the last line) is reported.
-std::string ParserSource::SyntaxError() const {
+// `at` gets the line reported, and the column where libyaml gives one on that line.
+std::string ParserSource::SyntaxError(Mark& at) const {
   const yaml_parser_t& p = parser_;
   if (!p.problem) return "yaml: unknown problem parsing YAML content";
   const std::string problem = p.problem;
-  if (p.error == YAML_READER_ERROR) return "yaml: " + LinePrefix(LineOfOffset(input_, p.problem_offset)) + problem;
+  if (p.error == YAML_READER_ERROR) {
+    const uint64_t line = LineOfOffset(input_, p.problem_offset);
+    at = Mark{static_cast<uint32_t>(line), 0};
+    return "yaml: " + LinePrefix(line) + problem;
+  }
   if (p.error != YAML_SCANNER_ERROR && p.error != YAML_PARSER_ERROR) return "yaml: " + problem;
   uint64_t line = p.problem_mark.line + 1;
+  uint64_t column = p.problem_mark.column + 1;
   const uint64_t chars = CharacterCount(input_);
   if (p.problem_mark.index >= chars) {
     if (p.context && p.context_mark.index < chars) {
       line = p.context_mark.line + 1;
+      column = p.context_mark.column + 1;
     } else if (p.problem_mark.column == 0 && p.problem_mark.line > 0) {
       line = p.problem_mark.line;
+      column = 0;
     }
   }
+  at = Mark{static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
   return "yaml: " + LinePrefix(line) + problem;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "profile/document.h"
@@ -17,7 +18,9 @@ namespace profile::yaml {
 
 // Thrown inside the YAML reader to give up; ReadYaml turns it into the error it returns.
 struct Abort {
+  explicit Abort(std::string text, Mark at = {}) : message(std::move(text)), mark(at) {}
   std::string message;
+  Mark mark;  // where, when known
 };
 
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -31,6 +34,7 @@ struct Event {
   bool plain = false;       // a plain (unquoted, non-block) scalar
   uint8_t closing = 0;      // scalar: 0 plain, 1 quoted (one closing quote), 2 block
   uint32_t line = 0;        // 1-based
+  uint32_t column = 0;      // 1-based, in characters
   uint64_t end = 0;         // scalar: character index just past it in the text
   std::string_view text;    // scalar value
   uint32_t stored = kNone;  // offset of the scalar value in the document, once stored there
@@ -57,6 +61,10 @@ class Recording {
 
   std::vector<Entry> entries;
   std::unordered_map<std::string, uint32_t> anchors;  // the latest node of each anchor name
+  // The columns of the entries, kept apart and only when the reader keeps marks, so that
+  // reading for validate records no more than before.
+  bool keep_columns = false;
+  std::vector<uint32_t> columns;
 
   uint32_t Add(const Event& event, uint32_t a, uint32_t b);
   Event Get(uint32_t index, const Document& doc) const;
@@ -90,10 +98,15 @@ struct Limits {
   uint64_t replayed = 0;
 };
 
-// The events of the first document in a text, through libyaml.
+// How libyaml's parser is set up; a test puts a failing one in its place.
+using ParserStart = int (*)(yaml_parser_t*);
+
+// The events of the first document in a text, through libyaml. Where libyaml runs out of
+// memory, Next throws std::bad_alloc, as the reader's own allocations do.
 class ParserSource : public Source {
  public:
-  ParserSource(std::string_view input, Document& doc, Recording& recording, Limits& limits);
+  ParserSource(std::string_view input, Document& doc, Recording& recording, Limits& limits,
+               ParserStart initialize = yaml_parser_initialize);
   ~ParserSource() override;
   ParserSource(const ParserSource&) = delete;
   ParserSource& operator=(const ParserSource&) = delete;
@@ -106,7 +119,7 @@ class ParserSource : public Source {
  private:
   void Fill(Event& event);
   void Record(Event& event, const yaml_char_t* anchor);
-  std::string SyntaxError() const;
+  std::string SyntaxError(Mark& at) const;
   size_t ByteOffset(uint64_t character);
 
   std::string_view input_;

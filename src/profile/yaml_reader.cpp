@@ -48,8 +48,9 @@ struct SlotRef {
 
 class Reader {
  public:
-  Reader(std::string input, const RecordType& root)
-      : doc_(root, std::move(input)), parser_(doc_.source, doc_, rec_, limits_) {
+  Reader(std::string input, const RecordType& root, Marks* marks)
+      : doc_(root, std::move(input)), marks_(marks), parser_(doc_.source, doc_, rec_, limits_) {
+    rec_.keep_columns = marks != nullptr;
     const size_t size = doc_.source.size();
     limits_.max_replayed = kReplayAllowance + kReplayPerInputByte * size;
     // Generous guesses: pages that are reserved but never written cost no memory, and a
@@ -67,7 +68,7 @@ class Reader {
   void FillList(Source& src, Kind kind, const RecordType* record, SlotRef ref);
   void FillRecord(Source& src, const RecordType& type, uint32_t base, uint32_t& taken);
   void CollectMerges(Source& src, Event& value);
-  void AddMergeAlias(uint32_t target, uint32_t line);
+  void AddMergeAlias(uint32_t target, uint32_t line, uint32_t column);
   ScalarType TypeOf(const Event& ev) const;
   void Failure(const Event& ev, std::string_view tag, Kind kind, const RecordType* record);
 
@@ -80,12 +81,15 @@ class Reader {
   };
 
   Document doc_;
+  Marks* marks_;  // null unless the places are wanted
   yaml::Recording rec_;
   yaml::Limits limits_;
   yaml::ParserSource parser_;
   std::vector<Slot> pending_;     // entries of the lists being read, innermost last
+  std::vector<Mark> pending_marks_;  // their places, when marks_ is set
   std::vector<uint32_t> merges_;  // merge sources of the mappings being read, innermost last
   std::string failures_;
+  std::vector<Located> located_;  // the failures with their places, when marks_ is set
   uint32_t depth_ = 0;
 };
 
@@ -93,6 +97,7 @@ Result<Document> Reader::Read() {
   try {
     Event ev;
     parser_.Next(ev);
+    if (marks_) marks_->root = ev.type == EventType::kEnd ? Mark{1, 1} : Mark{ev.line, ev.column};
     if (ev.type != EventType::kEnd) {
       std::vector<Slot> root{Slot{0, 0}};
       FillValue(parser_, ev, Kind::kRecord, doc_.root, SlotRef{&root, 0});
@@ -101,13 +106,16 @@ Result<Document> Reader::Read() {
       for (parser_.Next(ev); ev.type != EventType::kEnd; parser_.Next(ev)) parser_.Skip(ev);
     }
   } catch (const Abort& abort) {
-    return Error{abort.message};
+    return ReadFailure(marks_, abort.message, abort.mark);
   } catch (const std::length_error&) {
-    return Error{"yaml: document too large"};
+    return ReadFailure(marks_, "yaml: document too large", Mark{});
   } catch (const std::bad_alloc&) {
-    return Error{"yaml: out of memory"};
+    return ReadFailure(marks_, "yaml: out of memory", Mark{});
   }
-  if (!failures_.empty()) return Error{"yaml: unmarshal errors:" + failures_};
+  if (!failures_.empty()) {
+    if (marks_) marks_->read_failures = std::move(located_);
+    return Error{"yaml: unmarshal errors:" + failures_};
+  }
   return std::move(doc_);
 }
 
@@ -208,9 +216,11 @@ void Reader::FillList(Source& src, Kind kind, const RecordType* record, SlotRef 
     src.Next(item);
     if (item.type == EventType::kSeqEnd || item.type == EventType::kEnd) break;
     pending_.push_back(Document::Empty(entry));
+    if (marks_) pending_marks_.push_back(Mark{item.line, item.column});
     FillValue(src, item, entry, record, SlotRef{&pending_, pending_.size() - 1});
   }
   const Slot list = doc_.AddEntries(pending_.data() + mark, pending_.size() - mark);
+  if (marks_) marks_->TakeEntries(list.a, pending_marks_, mark);
   pending_.resize(mark);
   ref.get() = list;
 }
@@ -249,6 +259,7 @@ void Reader::FillRecord(Source& src, const RecordType& type, uint32_t base, uint
       continue;
     }
     const Member& m = type.members[static_cast<size_t>(index)];
+    if (marks_) marks_->SetSlot(base + static_cast<size_t>(index), Mark{key.line, key.column});
     FillValue(src, value, m.kind, m.record, SlotRef{&doc_.slots, base + static_cast<size_t>(index)});
     own |= bit;
   }
@@ -263,15 +274,15 @@ void Reader::FillRecord(Source& src, const RecordType& type, uint32_t base, uint
   merges_.resize(mark);
 }
 
-[[noreturn]] void MergeError(uint32_t line) {
-  throw Abort{"yaml: " + Line(line) + "map merge requires map or sequence of maps as the value"};
+[[noreturn]] void MergeError(uint32_t line, uint32_t column) {
+  throw Abort{"yaml: " + Line(line) + "map merge requires map or sequence of maps as the value", Mark{line, column}};
 }
 
 // A merge value is a mapping or a sequence of mappings, each possibly an alias.
 void Reader::CollectMerges(Source& src, Event& value) {
   switch (value.type) {
     case EventType::kAlias:
-      AddMergeAlias(value.target, value.line);
+      AddMergeAlias(value.target, value.line, value.column);
       return;
     case EventType::kMapStart:
       merges_.push_back(src.Pin(value));
@@ -288,22 +299,22 @@ void Reader::CollectMerges(Source& src, Event& value) {
           merges_.push_back(src.Pin(item));
           src.Skip(item);
         } else {
-          MergeError(item.line);
+          MergeError(item.line, item.column);
         }
       }
     }
     default:
-      MergeError(value.line);
+      MergeError(value.line, value.column);
   }
 }
 
-void Reader::AddMergeAlias(uint32_t target, uint32_t line) {
+void Reader::AddMergeAlias(uint32_t target, uint32_t line, uint32_t column) {
   const auto& node = rec_.entries[target];
   if (node.type == EventType::kMapStart) {
     merges_.push_back(target);
     return;
   }
-  if (node.type != EventType::kSeqStart) MergeError(line);
+  if (node.type != EventType::kSeqStart) MergeError(line, column);
   const uint32_t end = node.a;
   for (uint32_t i = target + 1; i < end; i = rec_.End(i)) {
     const auto& item = rec_.entries[i];
@@ -312,7 +323,7 @@ void Reader::AddMergeAlias(uint32_t target, uint32_t line) {
     } else if (item.type == EventType::kAlias && rec_.entries[item.a].type == EventType::kMapStart) {
       merges_.push_back(item.a);
     } else {
-      MergeError(item.line);
+      MergeError(item.line, i < rec_.columns.size() ? rec_.columns[i] : 0);
     }
   }
 }
@@ -325,12 +336,14 @@ ScalarType Reader::TypeOf(const Event& ev) const {
   const ScalarType implicit = ResolvePlain(ev.text);
   if (implicit != tagged && !(tagged == ScalarType::kFloat && implicit == ScalarType::kInt)) {
     throw Abort{"yaml: " + Line(ev.line) + "cannot decode " + std::string(ImplicitTag(implicit)) + " `" +
-                Shorten(ev.text) + "` as a " + ShortTag(ev.tag)};
+                Shorten(ev.text) + "` as a " + ShortTag(ev.tag),
+                Mark{ev.line, ev.column}};
   }
   return tagged;
 }
 
 void Reader::Failure(const Event& ev, std::string_view tag, Kind kind, const RecordType* record) {
+  const size_t start = failures_.size();
   failures_ += "\n  ";
   failures_ += Line(ev.line);
   failures_ += "cannot unmarshal ";
@@ -342,13 +355,15 @@ void Reader::Failure(const Event& ev, std::string_view tag, Kind kind, const Rec
   }
   failures_ += " into ";
   failures_ += TypeName(kind, record);
+  // Alone, each failure reads as the reader says a single one.
+  if (marks_) located_.push_back(Located{Mark{ev.line, ev.column}, "yaml: " + failures_.substr(start + 3)});
 }
 
 }  // namespace
 
-Result<Document> ReadYaml(std::string bytes, const RecordType& root) {
-  if (bytes.size() > kMaxInputBytes) return Error{"yaml: the text is larger than 1 GiB"};
-  Reader reader(std::move(bytes), root);
+Result<Document> ReadYaml(std::string bytes, const RecordType& root, Marks* marks) {
+  if (bytes.size() > kMaxInputBytes) return ReadFailure(marks, "yaml: the text is larger than 1 GiB", Mark{});
+  Reader reader(std::move(bytes), root, marks);
   return reader.Read();
 }
 

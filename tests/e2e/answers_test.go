@@ -35,6 +35,9 @@ func TestSmallGzippedAnswersThatGrowLargeAreRefused(t *testing.T) {
 	for _, c := range cases {
 		g := NewRig(t)
 		g.Service.Handle("GET", "/v2/access", Answer{Body: c.body, Gzip: true})
+		// Reading 12 MB of values under the sanitizers takes seconds of processor time, which
+		// on a busy machine outlasts the usual bound; that bound only guards against a hang.
+		g.Runner.Timeout = 3 * DefaultTimeout
 		res := g.Kx("profile", "list")
 		res.Expect(t, Lines("FAILED", c.error), "", 1)
 		// Refused before the work is done: well under a gigabyte at the peak, where doing the
@@ -172,10 +175,10 @@ func underAddressSanitizer(t *testing.T) bool {
 func TestListUnderAMemoryLimitIsWholeOrAFailure(t *testing.T) {
 	SkipOnWindows(t, "ulimit -v is a POSIX shell's")
 	if underAddressSanitizer(t) {
-		t.Skip("the binary is built with AddressSanitizer, which cannot run under ulimit -v (runs on the release binary: scripts/test-release)")
+		t.Skip("the binary is built with AddressSanitizer, which cannot run under ulimit -v (runs on the release binary: scripts/test-platform linux64)")
 	}
 	if os.Getenv("KX_EMULATOR") != "" {
-		t.Skip("under an emulator (KX_EMULATOR) ulimit -v bounds the emulator's own address space, which it reserves for the guest at start, not kx's memory (runs natively: scripts/test-release)")
+		t.Skip("under an emulator (KX_EMULATOR) ulimit -v bounds the emulator's own address space, which it reserves for the guest at start, not kx's memory (runs natively: scripts/test-platform linux64)")
 	}
 	var body strings.Builder
 	body.WriteString(`{"data":[`)

@@ -114,7 +114,9 @@ type Runner struct {
 	// NewRunner takes it from KX_EMULATOR; under Chroot it too is a path inside the root.
 	Emulator string
 
-	t *testing.T
+	otherUserBinary string // the copy of otherUserSource made for Credential
+	otherUserSource string
+	t               *testing.T
 }
 
 // NewRunner returns a runner for the kx binary with a clean environment: PATH, HOME (an
@@ -167,9 +169,16 @@ func (r *Runner) Exec(args ...string) Result {
 	case r.Chroot != "":
 		r.t.Skip("Windows: a chroot")
 	}
-	cmd := exec.Command(r.Binary, args...)
+	binary := r.Binary
+	if r.Credential != nil && r.Chroot == "" {
+		if r.otherUserSource != r.Binary {
+			r.otherUserBinary, r.otherUserSource = r.binaryForOtherUser(), r.Binary
+		}
+		binary = r.otherUserBinary
+	}
+	cmd := exec.Command(binary, args...)
 	if r.Emulator != "" {
-		cmd = exec.Command(r.Emulator, append([]string{r.Binary}, args...)...)
+		cmd = exec.Command(r.Emulator, append([]string{binary}, args...)...)
 	}
 	cmd.Dir = r.Dir
 	cmd.Env = r.environ()
@@ -227,6 +236,45 @@ func (r *Runner) Exec(args ...string) Result {
 		r.t.Fatalf("runner: %v: %v\nstdout: %q\nstderr: %q", args, err, res.Stdout, res.Stderr)
 	}
 	return res
+}
+
+// binaryForOtherUser returns a copy of the binary that another user may run: the checkout
+// (and so the build tree) may lie in a folder only its owner may enter, such as a clone made
+// in mktemp -d. The copy sits in a folder of its own under the system's temporary folder,
+// made for this test and open to everyone.
+func (r *Runner) binaryForOtherUser() string {
+	r.t.Helper()
+	dir, err := os.MkdirTemp("", "kx-e2e-other-user-")
+	if err != nil {
+		r.t.Fatalf("runner: %v", err)
+	}
+	r.t.Cleanup(func() { os.RemoveAll(dir) })
+	if err := os.Chmod(dir, 0o755); err != nil {
+		r.t.Fatalf("runner: %v", err)
+	}
+	data, err := os.ReadFile(r.Binary)
+	if err != nil {
+		r.t.Fatalf("runner: %v", err)
+	}
+	copied := filepath.Join(dir, filepath.Base(r.Binary))
+	if err := os.WriteFile(copied, data, 0o755); err != nil {
+		r.t.Fatalf("runner: %v", err)
+	}
+	// The system's temporary folder itself must let others through (it does unless TMPDIR
+	// names a private one); say so plainly instead of failing with "permission denied".
+	for d := dir; ; d = filepath.Dir(d) {
+		info, err := os.Stat(d)
+		if err != nil {
+			r.t.Fatalf("runner: %v", err)
+		}
+		if info.Mode().Perm()&0o001 == 0 {
+			r.t.Skipf("runner: %s may not be entered by other users, so no copy of kx placed under it can run as another user; set TMPDIR to a folder they may enter", d)
+		}
+		if d == filepath.Dir(d) {
+			break
+		}
+	}
+	return copied
 }
 
 func (r *Runner) environ() []string {

@@ -112,6 +112,19 @@ func TestLimitsServiceURLScheme(t *testing.T) {
 		g.Service.Handle("GET", "/v2/setting", Answer{Body: "[]"})
 		g.Kx("setting", "list").Expect(t, "[]\n", "", 0)
 	})
+	t.Run("a query or fragment reaches nothing", func(t *testing.T) {
+		// Request paths are appended to the URL: after '?' or '#' they would address another
+		// resource ("DELETE /" for "profile delete abc").
+		const hasQuery = "KX_SERVICE_URL must not hold a '?' or '#' (the request paths are added to its end); nothing was sent\n"
+		for _, suffix := range []string{"/#", "/?", "?x=1", "/base#frag"} {
+			g := NewRig(t)
+			g.Runner.Env["KX_SERVICE_URL"] = "https://" + g.Service.Addr + suffix
+			g.Kx("profile", "delete", "abc").Expect(t, hasQuery, "", 1)
+			if n := len(g.Service.Requests()); n != 0 {
+				t.Errorf("%s: the service got %d requests", suffix, n)
+			}
+		}
+	})
 	t.Run("a redirect to plain HTTP is not followed", func(t *testing.T) {
 		tap := startTap(t)
 		g := NewRig(t)

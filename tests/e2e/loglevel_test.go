@@ -38,20 +38,6 @@ const loglevelSetUsage = "Usage of kx loglevel set:\n" +
 
 const loglevelPath = "/v2/admin/loglevel/" + DefaultSpaceGuid
 
-// loglevelHeaders returns the plug-in's own headers of a request (those the HTTP client adds
-// by itself left out) as "Name: value", in the order received.
-func loglevelHeaders(req Request) []string {
-	clientOwn := map[string]bool{"Host": true, "User-Agent": true, "Accept": true,
-		"Accept-Encoding": true, "Content-Length": true}
-	var own []string
-	for _, h := range req.Headers {
-		if !clientOwn[h.Canonical] {
-			own = append(own, h.Canonical+": "+h.Value)
-		}
-	}
-	return own
-}
-
 var loglevelSharedHeaders = []string{
 	"Connection: Close",
 	"Content-Type: application/json",
@@ -70,7 +56,7 @@ func loglevelOnlyRequest(t *testing.T, g *Rig) Request {
 
 func loglevelExpectHeaders(t *testing.T, req Request, want []string) {
 	t.Helper()
-	got := loglevelHeaders(req)
+	got := req.OwnHeaders()
 	if strings.Join(got, "\n") != strings.Join(want, "\n") {
 		t.Errorf("headers:\n got  %q\n want %q", got, want)
 	}

@@ -21,6 +21,8 @@ func expectNoSecret(t *testing.T, res Result, secrets ...string) {
 	}
 }
 
+const controlInLogin = "its user name or password holds an encoded control character (%00 to %1F)"
+
 func TestProxySecretsMalformedUrls(t *testing.T) {
 	refused := func(variable, shown, why string) string {
 		return failed(variable + " is not a proxy URL that kx can use (" + shown + "): " + why + encodeAdvice)
@@ -53,6 +55,13 @@ func TestProxySecretsMalformedUrls(t *testing.T) {
 			failed("Unsupported proxy scheme for 'socks9://***@127.0.0.1:1'")},
 		{"a host that does not resolve", "HTTPS_PROXY", "http://alice:Pass9@proxy.invalid:3128", []string{"Pass9"},
 			failed("Could not resolve proxy: proxy.invalid")},
+		// libcurl cannot decode these for the login and would send the request without the proxy.
+		{"an encoded tab in the password", "HTTPS_PROXY", "http://alice:p%09ssw0rd@127.0.0.1:1", []string{"ssw0rd"},
+			failed("HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): " + controlInLogin)},
+		{"an encoded line feed in the password", "HTTPS_PROXY", "http://alice:p%0Assw0rd@127.0.0.1:1",
+			[]string{"ssw0rd"}, failed("HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): " + controlInLogin)},
+		{"an encoded NUL in the user name", "HTTP_PROXY", "http://al%00ice:pssw0rd@127.0.0.1:1", []string{"ssw0rd", "al%00ice"},
+			failed("HTTP_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): " + controlInLogin)},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {

@@ -20,8 +20,17 @@ func skipUnlessPlainBinary(t *testing.T) {
 	SkipOnWindows(t, "no ulimit")
 	if os.Getenv("KX_EMULATOR") != "" {
 		t.Skip("under an emulator (KX_EMULATOR) the limits bound the emulator's own descriptors and address space, " +
-			"not kx's (runs natively: scripts/test-release)")
+			"not kx's (runs natively: scripts/test-platform linux64)")
 	}
+	if withAddressSanitizer(t) {
+		t.Skip("the binary is built with AddressSanitizer, which does not run under these limits; " +
+			"scripts/test-platform linux64 runs this on the release binary")
+	}
+}
+
+// withAddressSanitizer tells whether the binary under test is built with AddressSanitizer.
+func withAddressSanitizer(t *testing.T) bool {
+	t.Helper()
 	f, err := elf.Open(Binary(t))
 	if err != nil {
 		t.Fatalf("%v", err)
@@ -31,10 +40,10 @@ func skipUnlessPlainBinary(t *testing.T) {
 	dynamic, _ := f.DynamicSymbols()
 	for _, s := range append(symbols, dynamic...) {
 		if s.Name == "__asan_init" {
-			t.Skip("the binary is built with AddressSanitizer, which does not run under these limits; " +
-				"scripts/test-release runs this on the release binary")
+			return true
 		}
 	}
+	return false
 }
 
 // runLimited runs kx words... under `limit` (a shell ulimit command). The shell waits for the
@@ -42,22 +51,30 @@ func skipUnlessPlainBinary(t *testing.T) {
 // a tiny memory limit) comes back as a status above 128 instead of ending the test.
 func runLimited(g *Rig, limit string, words ...string) Result {
 	g.Runner.t.Helper()
+	return runLimitedArgs(g, limit, append([]string{g.Host.PortArg(), "kx"}, words...)...)
+}
+
+// runLimitedArgs is runLimited with kx's whole argument list: a start without the host too.
+func runLimitedArgs(g *Rig, limit string, args ...string) Result {
+	g.Runner.t.Helper()
 	r := *g.Runner
 	r.Binary = "/bin/sh"
 	g.Host.barrier()
 	script := limit + `; "$0" "$@"`
-	return r.Exec(append([]string{"-c", script, Binary(g.Runner.t), g.Host.PortArg(), "kx"}, words...)...)
+	return r.Exec(append([]string{"-c", script, Binary(g.Runner.t)}, args...)...)
 }
 
 // checkLimited accepts the answer, a failure that names `cause` (after "FAILED", or alone when
 // the host connection could not be made), or an end before kx printed anything (the dynamic
-// loader or the C library's start-up failing: status 126 and above).
+// loader or the C library's start-up failing: status 126 and above). An exception that ended
+// the process from kx's own code ("terminate called after throwing ...") is no such end.
 func checkLimited(t *testing.T, what string, res Result, want, cause string) {
 	t.Helper()
+	uncaught := strings.Contains(res.Stderr, "terminate called") || strings.Contains(res.Stderr, "bad_alloc")
 	switch {
 	case res.Status == 0 && res.Stdout == want:
 	case res.Status == 1 && strings.Contains(strings.ToLower(res.Stdout), cause):
-	case res.Status >= 126 && res.Stdout == "":
+	case res.Status >= 126 && res.Stdout == "" && !uncaught:
 	default:
 		t.Errorf("%s: status %d, stdout %q, stderr %q; want %q or a failure that says %q",
 			what, res.Status, res.Stdout, res.Stderr, want, cause)
@@ -79,30 +96,53 @@ func TestLimitsOpenFiles(t *testing.T) {
 	}
 }
 
+// Each command under address-space limits from where it works down 2,000 KiB: an answer, a
+// failure about memory or an end before kx could speak, nothing else (a valid profile
+// reported as missing its fields, an exception that nothing caught).
 func TestLimitsMemory(t *testing.T) {
 	skipUnlessPlainBinary(t)
 	g := NewRig(t)
 	g.Service.Handle("GET", "/v2/setting", Answer{Body: "[]"})
-	// The least address space (in KiB, 500 apart) in which the command works: about 8,500 for
-	// the static release binary, about 23,000 for a dynamically linked one.
-	works := 0
-	for kib := 4000; kib <= 128000; kib += 500 {
-		if res := runLimited(g, "ulimit -v "+strconv.Itoa(kib), "setting", "list"); res.Status == 0 {
-			works = kib
-			break
-		}
+	g.Service.Handle("GET", "/v2/access", Answer{Body: `{"data":[]}`})
+	g.Runner.WriteFile("p.yaml", []byte(validProfileYAML))
+	const emptyTable = "+----+------+--------------+--------------+------------+\n" +
+		"| Id | Name | Request_host | Upstream_url | Created_at |\n" +
+		"+----+------+--------------+--------------+------------+\n" +
+		"+----+------+--------------+--------------+------------+\n"
+	cases := []struct {
+		name string
+		args []string
+		want string
+	}{
+		{"setting list", []string{g.Host.PortArg(), "kx", "setting", "list"}, "[]\n"},
+		{"profile list", []string{g.Host.PortArg(), "kx", "profile", "list"}, emptyTable},
+		{"profile validate without the host", []string{"profile", "validate", "-f", "p.yaml"},
+			"OK\nValidation passed to: p.json\n"},
 	}
-	if works == 0 {
-		t.Fatal("the command failed under every limit up to 128,000 KiB")
-	}
-	// Below it, every limit that lets kx speak gets a message about memory.
-	said := false
-	for kib := works - 2000; kib < works; kib += 16 {
-		res := runLimited(g, "ulimit -v "+strconv.Itoa(kib), "setting", "list")
-		checkLimited(t, "ulimit -v "+strconv.Itoa(kib), res, "[]\n", "memory")
-		said = said || res.Status == 1
-	}
-	if !said {
-		t.Errorf("no memory limit below %d KiB made kx report a failure", works)
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			// The least address space (in KiB, 500 apart) in which the command works: about 8,500
+			// for the static release binary, about 23,000 for a dynamically linked one.
+			works := 0
+			for kib := 4000; kib <= 128000; kib += 500 {
+				if res := runLimitedArgs(g, "ulimit -v "+strconv.Itoa(kib), c.args...); res.Status == 0 {
+					works = kib
+					break
+				}
+			}
+			if works == 0 {
+				t.Fatal("the command failed under every limit up to 128,000 KiB")
+			}
+			// Below it, every limit that lets kx speak gets a message about memory.
+			said := false
+			for kib := works - 2000; kib < works; kib += 16 {
+				res := runLimitedArgs(g, "ulimit -v "+strconv.Itoa(kib), c.args...)
+				checkLimited(t, "ulimit -v "+strconv.Itoa(kib), res, c.want, "memory")
+				said = said || res.Status == 1
+			}
+			if !said {
+				t.Errorf("no memory limit below %d KiB made kx report a failure", works)
+			}
+		})
 	}
 }

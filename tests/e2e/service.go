@@ -85,6 +85,26 @@ func (r Request) Values(name string) []string {
 	return values
 }
 
+// clientOwnHeaders are the headers any HTTP client sends of its own accord; the rest of a
+// request's headers are the plug-in's.
+var clientOwnHeaders = map[string]bool{"Host": true, "User-Agent": true, "Accept": true,
+	"Accept-Encoding": true, "Content-Length": true}
+
+// OwnHeaders returns the plug-in's own headers (those of clientOwnHeaders left out) as
+// "Name: value", in the order received.
+func (r Request) OwnHeaders() []string {
+	var own []string
+	for _, h := range r.Headers {
+		if !clientOwnHeaders[h.Canonical] {
+			own = append(own, h.Canonical+": "+h.Value)
+		}
+	}
+	return own
+}
+
+// IsClientOwnHeader tells whether any HTTP client sends this (canonical) header by itself.
+func IsClientOwnHeader(name string) bool { return clientOwnHeaders[name] }
+
 // CanonicalNames returns the canonical header names in received order, repeats included.
 func (r Request) CanonicalNames() []string {
 	var names []string
@@ -105,6 +125,7 @@ type Service struct {
 	answers   map[string]Answer
 	requests  []Request
 	tlsErrors []string
+	tlsFailed chan struct{} // closed at the first failed handshake
 	listener  net.Listener
 }
 
@@ -124,11 +145,12 @@ func StartService(t *testing.T, hosts ...string) *Service {
 		t.Fatalf("service: listen: %v", err)
 	}
 	s := &Service{
-		Addr:    ln.Addr().String(),
-		URL:     "https://" + ln.Addr().String(),
-		CAFile:  caFile,
-		CAPEM:   caPEM,
-		answers: map[string]Answer{},
+		Addr:      ln.Addr().String(),
+		URL:       "https://" + ln.Addr().String(),
+		CAFile:    caFile,
+		CAPEM:     caPEM,
+		answers:   map[string]Answer{},
+		tlsFailed: make(chan struct{}),
 	}
 	s.listener = &tlsListener{Listener: ln, service: s,
 		config: &tls.Config{Certificates: []tls.Certificate{cert}, NextProtos: []string{"http/1.1"}}}
@@ -158,8 +180,13 @@ func (s *Service) Requests() []Request {
 }
 
 // TLSErrors returns the failed TLS handshakes (for example a client that rejected the
-// certificate), one text each.
-func (s *Service) TLSErrors() []string {
+// certificate), one text each. The server reads a broken-off handshake on its own goroutine,
+// possibly after the client has exited: it waits for the first failure, at most wait long.
+func (s *Service) TLSErrors(wait time.Duration) []string {
+	select {
+	case <-s.tlsFailed:
+	case <-time.After(wait):
+	}
 	s.mu.Lock()
 	defer s.mu.Unlock()
 	return append([]string(nil), s.tlsErrors...)
@@ -270,6 +297,9 @@ func (c *recordingConn) Read(p []byte) (int, error) {
 	c.handshake.Do(func() {
 		if err := c.tls.Handshake(); err != nil {
 			c.service.mu.Lock()
+			if len(c.service.tlsErrors) == 0 {
+				close(c.service.tlsFailed)
+			}
 			c.service.tlsErrors = append(c.service.tlsErrors, err.Error())
 			c.service.mu.Unlock()
 		}

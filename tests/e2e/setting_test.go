@@ -194,6 +194,32 @@ func TestSettingDeleteShowList(t *testing.T) {
 			t.Errorf("host calls: got %q, want %q", g.Host.Methods(), want)
 		}
 	})
+	// cf looks names up through the Cloud Controller's V2 interface; where a foundation has
+	// turned it off, the targeted space's own name still names its GUID, other names fail.
+	for _, c := range []struct {
+		sub, method, name, stdout string
+		status                    int
+	}{
+		{"show", "GET", DefaultSpaceName, Lines("{}"), 0},
+		{"delete", "DELETE", DefaultSpaceName, Lines("Deleted successfully"), 0},
+		{"show", "", OtherSpaceName, failed("Error: V2 API is disabled"), 1},
+	} {
+		t.Run(c.sub+" "+c.name+" when the host cannot look names up", func(t *testing.T) {
+			g := NewRig(t)
+			g.Host.Errors["GetSpace"] = "V2 API is disabled"
+			g.Service.Handle("", target, Answer{Body: "{}"})
+			g.Kx("setting", c.sub, c.name).Expect(t, c.stdout, "", c.status)
+			if c.method != "" {
+				settingRequest(t, g, c.method, target, nil)
+			} else {
+				expectNoRequest(t, g)
+			}
+			want := append(append([]string{}, loginCalls...), "GetSpace")
+			if !sameStrings(g.Host.Methods(), want) {
+				t.Errorf("host calls: got %q, want %q", g.Host.Methods(), want)
+			}
+		})
+	}
 	t.Run("list", func(t *testing.T) {
 		g := NewRig(t)
 		g.Service.Handle("GET", "/v2/setting", Answer{Body: ` [ {"n":1.50e3} ] `})

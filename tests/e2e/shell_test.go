@@ -6,6 +6,8 @@ package e2e
 import (
 	"fmt"
 	"net"
+	"net/http"
+	"net/http/httptest"
 	"os/exec"
 	"path/filepath"
 	"strconv"
@@ -98,8 +100,8 @@ func TestShellRoutingAndHelp(t *testing.T) {
 		h := StartHost(t)
 		r := NewRunner(t, h, g.Service)
 		r.Run("CLI-MESSAGE-UNINSTALL").Expect(t, Lines("Thanks for using Veltra-Kestrix plugin!"), "", 0)
-		if !sameStrings(h.Methods(), loginCalls) {
-			t.Errorf("host calls: got %q, want %q", h.Methods(), loginCalls)
+		if len(h.Methods()) != 0 {
+			t.Errorf("host calls: got %q, want none", h.Methods())
 		}
 	})
 }
@@ -130,9 +132,20 @@ func TestShellLoginFailures(t *testing.T) {
 		{"token call fails", func(h *Host) { h.Errors["AccessToken"] = "token expired" },
 			"Err: token expired", loginCalls},
 	}
-	lines := [][]string{{"kx"}, {"kx", "help", "setting"}, {"CLI-MESSAGE-UNINSTALL"}, {"kx", "bogus"},
+	lines := [][]string{{"kx"}, {"kx", "help", "setting"}, {"kx", "bogus"},
 		{"kx", "setting", "list"}, {"kx", "setting", "create", "-x"}}
 	for _, c := range cases {
+		// cf upgrades a plug-in by uninstalling it first: the marker is answered in every login
+		// state, without a host call, or the upgrade would leave no kx installed.
+		t.Run(c.name+"/CLI-MESSAGE-UNINSTALL", func(t *testing.T) {
+			g := NewRig(t)
+			c.setup(g.Host)
+			g.Runner.Run("CLI-MESSAGE-UNINSTALL").Expect(t, Lines("Thanks for using Veltra-Kestrix plugin!"), "", 0)
+			if len(g.Host.Methods()) != 0 {
+				t.Errorf("host calls: got %q, want none", g.Host.Methods())
+			}
+			expectNoRequest(t, g)
+		})
 		for _, words := range lines {
 			t.Run(c.name+"/"+strings.Join(words, " "), func(t *testing.T) {
 				g := NewRig(t)
@@ -434,11 +447,36 @@ func TestShellTrustAndConnectionFailures(t *testing.T) {
 		SkipOnWindows(t, "under Wine, Schannel accepts any certificate without a CA file")
 		g := NewRig(t)
 		delete(g.Runner.Env, "SSL_CERT_FILE")
-		expectClientFailure(t, g.Kx("setting", "list"), "certificate")
+		// The TLS library's reason, then whose certificate it was and the README's advice.
+		res := g.Kx("setting", "list")
+		expectClientFailure(t, res, "certificate")
+		if want := " (the service at " + g.Service.Addr + "); if its certificate comes from a CA of your own, such as a " +
+			"company proxy's, name that CA's file: export SSL_CERT_FILE=/path/company-ca.pem\n"; !strings.HasPrefix(res.Stdout, "FAILED\nSSL certificate problem: ") ||
+			!strings.HasSuffix(res.Stdout, want) {
+			t.Errorf("stdout %q, want the TLS library's reason followed by %q", res.Stdout, want)
+		}
 		expectNoRequest(t, g)
-		if len(g.Service.TLSErrors()) == 0 {
+		if len(g.Service.TLSErrors(DefaultTimeout)) == 0 {
 			t.Errorf("the service saw no broken-off handshake")
 		}
+	})
+	t.Run("an HTTPS proxy's certificate not trusted", func(t *testing.T) {
+		SkipOnWindows(t, "under Wine, Schannel accepts any certificate without a CA file")
+		g := NewRig(t)
+		// A TLS listener whose certificate no CA of the rig signed: the handshake with the proxy fails.
+		untrusted := httptest.NewUnstartedServer(http.NotFoundHandler())
+		untrusted.StartTLS()
+		t.Cleanup(untrusted.Close)
+		proxy := "https://" + untrusted.Listener.Addr().String()
+		g.Runner.Env["HTTPS_PROXY"] = strings.Replace(proxy, "https://", "https://alice:Pa55word@", 1)
+		res := g.Kx("setting", "list")
+		expectClientFailure(t, res, "certificate")
+		expectNoSecret(t, res, "Pa55word", "alice")
+		if want := " (the proxy https://***@" + untrusted.Listener.Addr().String() + "); if its certificate comes from a CA " +
+			"of your own, such as a company proxy's, name that CA's file: export SSL_CERT_FILE=/path/company-ca.pem\n"; !strings.HasSuffix(res.Stdout, want) {
+			t.Errorf("stdout %q, want it to end in %q", res.Stdout, want)
+		}
+		expectNoRequest(t, g)
 	})
 	t.Run("host name not in the certificate", func(t *testing.T) {
 		g := NewRig(t)

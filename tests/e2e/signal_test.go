@@ -1,7 +1,8 @@
 // A signal while profile validate writes the JSON file: the temporary file beside it is
 // removed, the old JSON file stays as it was (or the new one is whole), and the process ends
-// by the signal. The same holds where the old file has another hard link (rewritten in place)
-// or an extended attribute (written beside, taking the attribute).
+// by the signal. The same holds for every signal whose default action ends the process, and
+// where the old file has another hard link (rewritten in place) or an extended attribute
+// (written beside, taking the attribute).
 package e2e
 
 import (
@@ -192,6 +193,20 @@ func TestValidateSignalDuringWriteRemovesTemporaryFile(t *testing.T) {
 	}
 }
 
+// The other signals that end a process by default, while profile.json is written beside or
+// rewritten in place (hard-linked). SIGPIPE is left out: kx ignores it.
+func TestValidateAnyEndingSignalDuringWriteLeavesAWholeFile(t *testing.T) {
+	SkipOnWindows(t, "POSIX signals")
+	for _, kind := range []oldJSON{plainJSON, hardLinkedJSON} {
+		for _, sig := range otherEndingSignals {
+			t.Run(kind.String()+" "+sig.String(), func(t *testing.T) { catchWrite(t, sig, kind, false) })
+		}
+	}
+}
+
+var otherEndingSignals = []syscall.Signal{syscall.SIGQUIT, syscall.SIGUSR1, syscall.SIGUSR2, syscall.SIGALRM,
+	syscall.SIGXCPU, syscall.SIGVTALRM, syscall.SIGPROF}
+
 // SIGTERM while a hard-linked profile.json is rewritten in place, or an attributed one is
 // replaced.
 func TestValidateSignalDuringWriteKeepsLinksAndAttributes(t *testing.T) {
@@ -204,15 +219,21 @@ func TestValidateSignalDuringWriteKeepsLinksAndAttributes(t *testing.T) {
 // Started under nohup (or as a background job), the suite would hand these signals on
 // ignored, and kx rightly leaves an ignored signal so. With a handler set here (for the rest
 // of the run: Go sets an ignored signal back to ignored when its last handler goes), the
-// programs the suite starts get the default action, as they do from a terminal.
+// programs the suite starts get the default action, as they do from a terminal. No core
+// files either: SIGQUIT and others dump one by default.
 var defaultSignals sync.Once
 
 func childrenStartWithDefaultSignals() {
 	defaultSignals.Do(func() {
-		for _, sig := range []os.Signal{syscall.SIGINT, syscall.SIGTERM, syscall.SIGHUP} {
+		for _, sig := range append([]syscall.Signal{syscall.SIGINT, syscall.SIGTERM, syscall.SIGHUP}, otherEndingSignals...) {
 			if signal.Ignored(sig) {
 				signal.Notify(make(chan os.Signal, 1), sig)
 			}
+		}
+		var core syscall.Rlimit
+		if syscall.Getrlimit(syscall.RLIMIT_CORE, &core) == nil {
+			core.Cur = 0
+			syscall.Setrlimit(syscall.RLIMIT_CORE, &core)
 		}
 	})
 }

@@ -152,6 +152,37 @@ func TestStallMovingTransfersGoOn(t *testing.T) {
 			t.Errorf("done after %v: the answer was not trickled", res.Elapsed)
 		}
 	})
+	// libcurl counts only whole header lines and decoded body bytes; the bound counts every
+	// byte that arrives. Six bytes a second apart against a 3 s bound, where libcurl sees none.
+	for _, c := range []struct{ name, head, tail string }{
+		{"a header line trickling", "HTTP/1.1 200 OK\r\nX-Slow: ", "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n[]"},
+		{"a chunk extension trickling", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n2;x=",
+			"\r\n[]\r\n0\r\n\r\n"},
+	} {
+		t.Run(c.name, func(t *testing.T) {
+			g := NewRig(t)
+			g.Runner.Env["KX_STALL_SECONDS"] = "3"
+			g.Service.Handle("GET", "/v2/setting", Answer{Func: func(w http.ResponseWriter, r *http.Request) {
+				conn, _, err := w.(http.Hijacker).Hijack()
+				if err != nil {
+					t.Errorf("hijack: %v", err)
+					return
+				}
+				defer conn.Close()
+				io.WriteString(conn, c.head)
+				for _, b := range []byte("abcdef") {
+					time.Sleep(time.Second)
+					conn.Write([]byte{b})
+				}
+				io.WriteString(conn, c.tail)
+			}})
+			res := g.Kx("setting", "list")
+			res.Expect(t, "[]\n", "", 0)
+			if res.Elapsed < 6*time.Second {
+				t.Errorf("done after %v: the answer was not trickled", res.Elapsed)
+			}
+		})
+	}
 	t.Run("an answer that waits less than the bound before it starts", func(t *testing.T) {
 		g := NewRig(t)
 		g.Runner.Env["KX_STALL_SECONDS"] = "3"

@@ -83,26 +83,27 @@ func TestMetadataExchangeFailures(t *testing.T) {
 }
 
 // The three things the host runs the plug-in for. A command run asks no version question,
-// since the minimum host version is none.
+// since the minimum host version is none; the uninstall marker asks the host nothing.
 func TestHostWords(t *testing.T) {
 	cases := []struct {
 		name   string
 		words  []string
 		tty    bool
 		stdout string
+		calls  []string
 	}{
-		{"command", []string{"kx"}, false, Lines(topUsage)},
-		{"uninstall", []string{"CLI-MESSAGE-UNINSTALL"}, false, Lines("Thanks for using Veltra-Kestrix plugin!")},
+		{"command", []string{"kx"}, false, Lines(topUsage), loginCalls},
+		{"uninstall", []string{"CLI-MESSAGE-UNINSTALL"}, false, Lines("Thanks for using Veltra-Kestrix plugin!"), nil},
 		{"uninstall on a terminal", []string{"CLI-MESSAGE-UNINSTALL"}, true,
-			Lines("\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m")},
+			Lines("\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m"), nil},
 	}
 	for _, tc := range cases {
 		t.Run(tc.name, func(t *testing.T) {
 			g := NewRig(t)
 			g.Runner.TTY = tc.tty
 			g.Runner.Run(tc.words...).Expect(t, tc.stdout, "", 0)
-			if got := g.Host.Methods(); !reflect.DeepEqual(got, loginCalls) {
-				t.Errorf("host calls %q, want %q", got, loginCalls)
+			if got := g.Host.Methods(); !sameStrings(got, tc.calls) {
+				t.Errorf("host calls %q, want %q", got, tc.calls)
 			}
 		})
 	}

@@ -2,8 +2,11 @@
 package e2e
 
 import (
+	"bytes"
 	"os"
 	"path/filepath"
+	"strconv"
+	"strings"
 	"testing"
 )
 
@@ -72,10 +75,8 @@ func expectServiceRequest(t *testing.T, g *Rig, method, target string, body []by
 		}
 	}
 	// Beyond the shared four, only what any HTTP client sends of its own accord.
-	clientOwn := map[string]bool{"Host": true, "User-Agent": true, "Accept": true,
-		"Accept-Encoding": true, "Content-Length": true}
 	for _, name := range req.CanonicalNames() {
-		if _, ok := shared[name]; !ok && !clientOwn[name] {
+		if _, ok := shared[name]; !ok && !IsClientOwnHeader(name) {
 			t.Errorf("unexpected header %s: %q", name, req.Values(name))
 		}
 	}
@@ -128,6 +129,59 @@ func TestTrailSendPostsTheFileUnchanged(t *testing.T) {
 
 		g.Kx(append([]string{"trail", "send"}, spelling...)...).Expect(t, Lines("Success"), "", 0)
 		expectServiceRequest(t, g, "POST", "/v2/trail", data)
+	}
+}
+
+// The file goes out from the one copy kx reads: sending it takes about its size in memory
+// beyond what sending a small file takes, not twice its size. kx runs under /usr/bin/time,
+// which reports kx's own peak: the harness's figure may be the test process's, since a child
+// started from it counts the parent's resident memory at exec.
+func TestTrailSendHoldsTheFileOnce(t *testing.T) {
+	SkipOnWindows(t, "no /usr/bin/time")
+	if withAddressSanitizer(t) {
+		t.Skip("the binary is built with AddressSanitizer, whose allocator adds memory of its own to a large " +
+			"block; scripts/test-platform linux64 runs this on the release binary")
+	}
+	const size = 192 << 20
+	g := NewRig(t)
+	writeRunnerFile(t, g, "small.json", []byte("{}"))
+	large, err := os.Create(filepath.Join(g.Runner.Dir, "large.json"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	chunk := bytes.Repeat([]byte("x"), 1<<20)
+	for written := 0; written < size; written += len(chunk) {
+		if _, err := large.Write(chunk); err != nil {
+			t.Fatal(err)
+		}
+	}
+	if err := large.Close(); err != nil {
+		t.Fatal(err)
+	}
+	g.Service.Handle("POST", "/v2/trail", Answer{Body: "ok"})
+	peak := func(name string) int64 {
+		t.Helper()
+		g.Host.barrier()
+		r := *g.Runner
+		r.Binary = "/usr/bin/time"
+		report := filepath.Join(t.TempDir(), "peak")
+		args := append([]string{"-o", report, "-f", "%M"}, r.ShellKx()...)
+		r.Exec(append(args, g.Host.PortArg(), "kx", "trail", "send", "-f", name)...).Expect(t, Lines("Success"), "", 0)
+		text, err := os.ReadFile(report)
+		if err != nil {
+			t.Fatal(err)
+		}
+		kib, err := strconv.ParseInt(strings.TrimSpace(string(text)), 10, 64)
+		if err != nil {
+			t.Fatalf("/usr/bin/time reported %q", text)
+		}
+		return kib << 10
+	}
+	small, grown := peak("small.json"), peak("large.json")
+	t.Logf("peak memory: %d MiB for 2 bytes, %d MiB for %d MiB", small>>20, grown>>20, size>>20)
+	if grown-small > size*5/4 {
+		t.Errorf("sending %d MiB took %d MiB more at the peak than sending 2 bytes; want at most %d MiB",
+			size>>20, (grown-small)>>20, (size*5/4)>>20)
 	}
 }
 

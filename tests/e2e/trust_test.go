@@ -4,8 +4,12 @@
 package e2e
 
 import (
+	"io"
+	"net"
 	"os"
+	"os/exec"
 	"path/filepath"
+	"strings"
 	"syscall"
 	"testing"
 	"time"
@@ -75,11 +79,55 @@ func TestTrustCaDirProblems(t *testing.T) {
 		res.Expect(t, failed("error setting certificate path: "+dir+" (SSL_CERT_DIR): 0123abcd.0 is not a regular file but a named pipe (FIFO)"), "", 1)
 		expectNoRequest(t, g)
 	})
+	t.Run("a hashed entry that turns into a named pipe after the check", func(t *testing.T) {
+		// The entry leads nowhere while kx checks the directory; the pipe appears once kx has
+		// connected, before the handshake in which the TLS library looks the issuer up.
+		g := NewRig(t)
+		dir := t.TempDir()
+		out, err := exec.Command("openssl", "x509", "-hash", "-noout", "-in", g.Service.CAFile).Output()
+		if err != nil {
+			t.Fatalf("openssl: %v", err)
+		}
+		entry := strings.TrimSpace(string(out)) + ".0"
+		later := filepath.Join(dir, "later.pem")
+		if err := os.Symlink(later, filepath.Join(dir, entry)); err != nil {
+			t.Fatal(err)
+		}
+		addr := forwardOnConnect(t, g.Service.Addr, func() {
+			if err := syscall.Mkfifo(later, 0o600); err != nil {
+				t.Error(err)
+			}
+		})
+		delete(g.Runner.Env, "SSL_CERT_FILE")
+		g.Runner.Env["SSL_CERT_DIR"] = dir
+		g.Runner.Env["KX_SERVICE_URL"] = "https://" + addr
+		g.Runner.Timeout = 20 * time.Second // an open of the pipe would wait for ever
+		res := g.Kx("setting", "list")
+		res.Expect(t, failed("error setting certificate path: "+dir+" (SSL_CERT_DIR): "+entry+
+			" is not a regular file but a named pipe (FIFO)"), "", 1)
+		expectNoRequest(t, g)
+	})
 	t.Run("a file where a directory should be", func(t *testing.T) {
 		g := NewRig(t)
 		g.Runner.Env["SSL_CERT_DIR"] = g.Service.CAFile
 		res := g.Kx("setting", "list")
 		res.Expect(t, failed("error setting certificate path: "+g.Service.CAFile+" (SSL_CERT_DIR): not a directory but a file"), "", 1)
+	})
+	t.Run("no hashed certificate in the directory", func(t *testing.T) {
+		// c_rehash never run: the TLS library would find no issuer and fail every request.
+		for _, withPem := range []bool{true, false} {
+			g := NewRig(t)
+			dir := t.TempDir()
+			if withPem {
+				writeFile(t, filepath.Join(dir, "company-ca.pem"), string(g.Service.CAPEM))
+			}
+			delete(g.Runner.Env, "SSL_CERT_FILE")
+			g.Runner.Env["SSL_CERT_DIR"] = dir
+			g.Kx("setting", "list").Expect(t, failed("error setting certificate path: "+dir+" (SSL_CERT_DIR): "+
+				"no hashed certificate in it (a file named HHHHHHHH.0 after its subject's hash); "+
+				"make them with \"openssl rehash "+dir+"\" (or c_rehash)"), "", 1)
+			expectNoRequest(t, g)
+		}
 	})
 	t.Run("a list of directories, as OpenSSL reads it", func(t *testing.T) {
 		g := NewRig(t)
@@ -105,4 +153,31 @@ func TestTrustBundleOfManyCertificates(t *testing.T) {
 	g.Runner.Env["SSL_CERT_FILE"] = path
 	g.Service.Handle("GET", "/v2/setting", Answer{Body: "[]"})
 	g.Kx("setting", "list").Expect(t, "[]\n", "", 0)
+}
+
+// forwardOnConnect listens on loopback and passes one connection on to `to`, after calling
+// `connected`; it returns the address to connect to.
+func forwardOnConnect(t *testing.T, to string, connected func()) string {
+	t.Helper()
+	ln, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(func() { ln.Close() })
+	go func() {
+		in, err := ln.Accept()
+		if err != nil {
+			return
+		}
+		defer in.Close()
+		connected()
+		out, err := net.Dial("tcp", to)
+		if err != nil {
+			return
+		}
+		defer out.Close()
+		go io.Copy(out, in)
+		io.Copy(in, out)
+	}()
+	return ln.Addr().String()
 }

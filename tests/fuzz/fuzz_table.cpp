@@ -19,10 +19,11 @@ jsons::JsonValue Member(const jsons::JsonValue& entry, std::string_view name) {
 }
 
 // As a terminal shows the table: no cell can break its row, so every line has the same
-// width, and no control or format character reaches the terminal raw.
-void PrintShownAndCheck(const plugin::Table& table) {
+// width, and no control or format character reaches the terminal raw; for a terminal that
+// reads bytes, no byte 0x80-0x9F at all.
+void PrintShownAndCheck(const plugin::Table& table, plugin::TerminalReads reads) {
   std::ostringstream out;
-  if (common::Status refused = table.Print(out, true); !refused.ok()) {
+  if (common::Status refused = table.Print(out, true, reads); !refused.ok()) {
     if (refused.error().text.empty() || !out.str().empty()) __builtin_trap();
     return;
   }
@@ -36,6 +37,7 @@ void PrintShownAndCheck(const plugin::Table& table) {
     if (line.size() != width) __builtin_trap();
     for (unsigned char c : line) {
       if (c < 0x20 || c == 0x7F) __builtin_trap();
+      if (reads == plugin::TerminalReads::Bytes && c >= 0x80 && c <= 0x9F) __builtin_trap();
     }
     // U+202E and U+2066, written in UTF-8.
     if (line.find("\xE2\x80\xAE") != std::string::npos || line.find("\xE2\x81\xA6") != std::string::npos) {
@@ -47,7 +49,8 @@ void PrintShownAndCheck(const plugin::Table& table) {
 }
 
 void PrintAndCheck(const plugin::Table& table) {
-  PrintShownAndCheck(table);
+  PrintShownAndCheck(table, plugin::TerminalReads::Utf8);
+  PrintShownAndCheck(table, plugin::TerminalReads::Bytes);
   std::ostringstream out;
   // A table past its size limit prints nothing and says why.
   if (common::Status refused = table.Print(out); !refused.ok()) {

@@ -86,4 +86,24 @@ TEST(GobDecoderTest, EmptyMessagesBetweenValuesAreSkipped) {
   EXPECT_EQ(Render((*values)[1]), "i:4");
 }
 
+// A message's length takes one byte up to 127 and a count byte with the bytes after it from
+// 128: messages on either side of that edge decode to the whole string they carry.
+TEST(GobDecoderTest, MessageLengthsAroundTheOneByteEdge) {
+  using gobtest::I;
+  using gobtest::Msg;
+  using gobtest::U;
+  for (size_t length : {126u, 127u, 128u}) {
+    SCOPED_TRACE(length);
+    // A lone string: type id 6, the field delta 0, the string's length and its bytes.
+    const std::string text(length - 3, 'k');
+    const std::string message = Msg(I(6) + U(0) + U(text.size()) + text);
+    ASSERT_EQ(message.size(), length + (length < 128 ? 1 : 2));
+    auto values = DecodeAll(message + Msg(I(2) + U(0) + I(4)));
+    ASSERT_TRUE(values.ok()) << values.error().text;
+    ASSERT_EQ(values->size(), 2u);
+    EXPECT_EQ((*values)[0].bytes, text);
+    EXPECT_EQ(Render((*values)[1]), "i:4");
+  }
+}
+
 }  // namespace

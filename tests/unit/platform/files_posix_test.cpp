@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -30,6 +31,23 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+namespace {
+
+// The error every fsync gives while a test sets it (0: none). This fsync stands in for the C
+// library's throughout the test program: a disk that cannot make a file durable.
+int g_fsync_error = 0;
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (g_fsync_error != 0) {
+    errno = g_fsync_error;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace platform {
 namespace {
@@ -75,9 +93,10 @@ class FilesTest : public kxtest::WorkDirTest {
   }
   static std::string Error(const Status& status) { return status.ok() ? "" : status.error().text; }
 
-  // Runs `body` as the unprivileged user nobody in a child process (the suite runs as root,
-  // who may write anything); the test fails on a non-zero exit. Without root, runs it here.
-  static void AsNobody(const std::function<bool()>& body) {
+  // Runs `body` as the unprivileged user nobody (in `groups` besides nobody's own) in a child
+  // process (the suite runs as root, who may write anything); the test fails on a non-zero
+  // exit. Without root, runs it here.
+  static void AsNobody(const std::function<bool()>& body, const std::vector<gid_t>& groups = {}) {
     if (::geteuid() != 0) {
       EXPECT_TRUE(body());
       return;
@@ -87,7 +106,10 @@ class FilesTest : public kxtest::WorkDirTest {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) _exit(3);
+      if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+          ::setuid(nobody->pw_uid) != 0) {
+        _exit(3);
+      }
       _exit(body() && !testing::Test::HasFailure() ? 0 : 1);
     }
     int status = 0;
@@ -189,11 +211,19 @@ TEST_F(FilesTest, UnreadableFileIsAnError) {
 
 // --- the replacer ---
 
+// A new file is 0644 less the umask: never writable by others, even under umask 0.
 TEST_F(FilesTest, NewFileIsCreatedWhole) {
-  EXPECT_EQ("", Error(ReplaceFile("out.json", "in.yaml", Text("new content"))));
-  EXPECT_EQ("new content", Get("out.json"));
-  EXPECT_EQ(0644u, Lstat("out.json").st_mode & 07777);
-  EXPECT_EQ((std::set<std::string>{"out.json"}), Names());
+  const struct {
+    mode_t umask, mode;
+  } cases[] = {{0, 0644}, {022, 0644}, {077, 0600}};
+  for (const auto& c : cases) {
+    ::umask(c.umask);
+    EXPECT_EQ("", Error(ReplaceFile("out.json", "in.yaml", Text("new content")))) << "umask " << c.umask;
+    EXPECT_EQ("new content", Get("out.json"));
+    EXPECT_EQ(c.mode, Lstat("out.json").st_mode & 07777) << "umask " << c.umask;
+    EXPECT_EQ((std::set<std::string>{"out.json"}), Names());
+    ASSERT_EQ(0, ::unlink("out.json"));
+  }
 }
 
 TEST_F(FilesTest, PlainFileIsReplacedKeepingItsMode) {
@@ -368,6 +398,123 @@ TEST_F(FilesTest, PermissionsOfTheFileDecide) {
   EXPECT_EQ((std::set<std::string>{"mine.json"}), Names("open"));
 }
 
+// In a sticky directory (as /tmp) only a file's owner may replace it: another user's file
+// that the user may write is rewritten in place, keeping its owner and mode.
+TEST_F(FilesTest, FileOfAnotherUserInAStickyDirectoryIsRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a file of another user";
+  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir("sticky", 0755));
+  ASSERT_EQ(0, ::chmod("sticky", 01777));
+  Put("sticky/out.json", "old content");
+  ASSERT_EQ(0, ::chmod("sticky/out.json", 0666));
+  const ino_t before = Lstat("sticky/out.json").st_ino;
+  AsNobody([] {
+    EXPECT_EQ("", Error(ReplaceFile("sticky/out.json", "in.yaml", Text("new"))));
+    return true;
+  });
+  EXPECT_EQ("new", Get("sticky/out.json"));
+  const struct stat after = Lstat("sticky/out.json");
+  EXPECT_EQ(before, after.st_ino);
+  EXPECT_EQ(0u, after.st_uid);
+  EXPECT_EQ(0666u, after.st_mode & 07777);
+  EXPECT_EQ((std::set<std::string>{"out.json"}), Names("sticky"));
+}
+
+// A user who may not keep the file's owner keeps its group where they are in that group, so
+// that the group's access stays with the group it was given to.
+TEST_F(FilesTest, GroupIsKeptWhereTheOwnerCannotBe) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const uid_t nobody_uid = nobody->pw_uid;
+  const gid_t nobody_gid = nobody->pw_gid;
+  constexpr uid_t kOwner = 1001;
+  constexpr gid_t kGroup = 2000;
+  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir("open", 0755));
+  ASSERT_EQ(0, ::chmod("open", 0777));
+  const struct {
+    std::vector<gid_t> groups;  // nobody's, besides their own
+    gid_t group;                // the new file's
+  } cases[] = {{{kGroup}, kGroup}, {{}, nobody_gid}};
+  for (const auto& c : cases) {
+    Put("open/out.json", "old");
+    ASSERT_EQ(0, ::chown("open/out.json", kOwner, kGroup));
+    ASSERT_EQ(0, ::chmod("open/out.json", 0666));
+    const ino_t before = Lstat("open/out.json").st_ino;
+    AsNobody(
+        [] {
+          EXPECT_EQ("", Error(ReplaceFile("open/out.json", "in.yaml", Text("new"))));
+          return true;
+        },
+        c.groups);
+    const struct stat after = Lstat("open/out.json");
+    EXPECT_EQ("new", Get("open/out.json"));
+    EXPECT_NE(before, after.st_ino) << "replaced by a rename";
+    EXPECT_EQ(nobody_uid, after.st_uid);
+    EXPECT_EQ(c.group, after.st_gid) << c.groups.size() << " groups";
+    EXPECT_EQ(0666u, after.st_mode & 07777);
+  }
+}
+
+// An ACL as Linux stores it in system.posix_acl_*: a version, then each entry's tag,
+// permissions and id, little-endian.
+struct AclEntry {
+  uint16_t tag, perm;
+  uint32_t id;
+};
+constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr uint32_t kNoId = 0xffffffff;
+
+static std::string Acl(std::initializer_list<AclEntry> entries) {
+  std::string bytes("\x02\0\0\0", 4);
+  const auto put = [&bytes](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  for (const AclEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.perm, 2);
+    put(e.id, 4);
+  }
+  return bytes;
+}
+
+// The new file, made in a directory with a default ACL, carries exactly the old file's ACL:
+// none where it had none, so that the directory grants no one access the old file did not.
+TEST_F(FilesTest, DefaultAclOfTheDirectoryDoesNotReachTheReplacedFile) {
+  ASSERT_EQ(0, ::mkdir("shared", 0755));
+  const std::string inherited =
+      Acl({{kUserObj, 7, kNoId}, {kUser, 7, 1234}, {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}});
+  if (::setxattr("shared", "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+  }
+  const std::string own =
+      Acl({{kUserObj, 6, kNoId}, {kUser, 4, 1}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+  const struct {
+    const char* name;
+    std::string acl;  // the old file's, none when empty
+  } cases[] = {{"no ACL", ""}, {"an ACL of its own", own}};
+  for (const auto& c : cases) {
+    ::unlink("shared/out.json");
+    Put("shared/out.json", "old content");
+    ASSERT_EQ(0, ::removexattr("shared/out.json", "system.posix_acl_access")) << "taken from the directory";
+    ASSERT_EQ(0, ::chmod("shared/out.json", 0640));
+    if (!c.acl.empty()) {
+      ASSERT_EQ(0, ::setxattr("shared/out.json", "system.posix_acl_access", c.acl.data(), c.acl.size(), 0));
+    }
+    const struct stat before = Lstat("shared/out.json");
+    EXPECT_EQ("", Error(ReplaceFile("shared/out.json", "in.yaml", Text("new")))) << c.name;
+    EXPECT_EQ("new", Get("shared/out.json"));
+    const struct stat after = Lstat("shared/out.json");
+    EXPECT_NE(before.st_ino, after.st_ino) << c.name << ": replaced by a rename";
+    EXPECT_EQ(before.st_mode & 07777, after.st_mode & 07777) << c.name;
+    std::string acl(256, '\0');
+    const ssize_t n = ::getxattr("shared/out.json", "system.posix_acl_access", acl.data(), acl.size());
+    acl.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    EXPECT_EQ(c.acl, acl) << c.name;
+    EXPECT_EQ((std::set<std::string>{"out.json"}), Names("shared")) << c.name;
+  }
+}
+
 // Runs `body` in a child process with SIGXFSZ at its default (which ends the process), so that
 // a write past the file-size limit that raises it fails the test instead of ending the suite.
 static void InChild(const std::function<void()>& body) {
@@ -475,6 +622,73 @@ TEST_F(FilesTest, WriteOnAFullFileSystemKeepsTheOldFile) {
     EXPECT_EQ(names, Names(dir)) << k.name;
     ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
   }
+}
+
+// A file written beside that cannot be synced to the disk is not moved into place: the old file
+// stays and nothing is left beside it. Rewritten in place, the file may be changed already, and
+// the error says so.
+TEST_F(FilesTest, FailedSyncKeepsTheOldFile) {
+  for (const KindCase& k : kKinds) {
+    ASSERT_EQ(0, ::mkdir(k.name, 0755));
+    const std::string dir = k.name;
+    if (!PutOld(dir, k.kind, "old")) continue;
+    const std::set<std::string> names = Names(dir);
+    g_fsync_error = EIO;
+    const std::string error = Error(ReplaceFile(dir + "/out.json", "in.yaml", Text("new")));
+    g_fsync_error = 0;
+    if (k.kind == Kind::kHardLink) {
+      EXPECT_EQ("write " + dir + "/out.json: input/output error; the file may be incomplete", error);
+    } else {
+      EXPECT_EQ("write " + dir + "/out.json: input/output error", error) << k.name;
+      EXPECT_EQ("old", Get(dir + "/out.json")) << k.name;
+    }
+    EXPECT_EQ(names, Names(dir)) << k.name;
+  }
+}
+
+// Runs ReplaceFile on out.json in a child process whose content writer raises `sig` halfway
+// (after `prepare`); gives the child's wait status.
+static int StatusOfAnInterruptedWrite(int sig, const std::function<void()>& prepare) {
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return -1;
+  }
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    prepare();
+    const ContentWriter interrupted = [sig](const PieceWriter& write) {
+      write("{\"half\":");
+      ::raise(sig);
+      write("1}");
+    };
+    _exit(ReplaceFile("out.json", "in.yaml", interrupted).ok() ? 0 : 1);
+  }
+  int status = -1;
+  EXPECT_EQ(child, ::waitpid(child, &status, 0));
+  return status;
+}
+
+// Any signal that ends the process while the file is written beside removes the file beside
+// and leaves the old one; the process still ends by that signal. A signal the user's shell
+// ignores stays ignored.
+TEST_F(FilesTest, SignalWhileWritingBesideLeavesTheOldFile) {
+  // Two real-time signals, from the bottom of the range: qemu's user-mode emulator keeps the
+  // top of it for itself, so SIGRTMAX never reaches a program it runs.
+  const int signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1,  SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,    SIGPWR,   SIGRTMIN, SIGRTMIN + 1};
+  for (const int sig : signals) {
+    Put("out.json", "old");
+    const int status = StatusOfAnInterruptedWrite(sig, [sig] { ::signal(sig, SIG_DFL); });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << ::strsignal(sig) << ": status " << status;
+    EXPECT_EQ("old", Get("out.json")) << ::strsignal(sig);
+    EXPECT_EQ((std::set<std::string>{"out.json"}), Names()) << ::strsignal(sig);
+  }
+  const int status = StatusOfAnInterruptedWrite(SIGQUIT, [] { ::signal(SIGQUIT, SIG_IGN); });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ("{\"half\":1}", Get("out.json"));
+  EXPECT_EQ((std::set<std::string>{"out.json"}), Names());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 
 #include "fakes.h"
 #include "plugin/kx_cli.h"
+#include "plugin/routes.h"
 #include "support/portable.h"
 
 namespace kxtest {
@@ -34,6 +37,13 @@ inline const Headers kSharedHeaders = {
 inline const std::string kFailed = "FAILED\n";
 inline const std::string kFailedInColour = "\x1b[31;1mFAILED\x1b[0m\n";
 inline const std::string kSuccessInColour = "\x1b[32;1mSuccess\x1b[0m\n";
+
+// The router of the group that args[1] names, called as Run calls it after the login.
+inline common::Status RouteToGroup(const plugin::KestrixCmd& cmd, const std::vector<std::string>& args) {
+  const plugin::Group* group = plugin::FindGroup(plugin::kGroups, args.at(1));
+  if (group == nullptr) return common::Error{"no group " + args[1]};
+  return group->command(plugin::Call(cmd, args));
+}
 
 // One command object with a fake host and a fake service; what it prints lands in out and err.
 // `color` and `terminal` are the console's: status words in colour, outside text escaped.
@@ -67,18 +77,28 @@ class CommandTest : public ::testing::Test, protected CommandSession {
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
-  // Calls a group handler with "kx", `group` and `words` as the argument list, with the login
-  // context that checkLogin would have filled in.
-  common::Status Group(const std::string& group, const std::vector<std::string>& words,
-                       common::Status (plugin::KestrixCmd::*handler)()) {
-    cmd.cli = &cli;
-    cmd.AuthURL = "https://kx.test";
-    cmd.AccessToken = "bearer token-123";
-    cmd.ProjectId = "space-guid";
-    cmd.OrgId = "org-guid";
-    cmd.args = {"kx", group};
-    cmd.args.insert(cmd.args.end(), words.begin(), words.end());
-    return (cmd.*handler)();
+  // Fills the login context as a run does, from the fake host, with "https://kx.test" as the
+  // service URL; what the run printed is dropped.
+  void Login() {
+    const char* old = std::getenv("KX_SERVICE_URL");
+    const std::string kept = old == nullptr ? "" : old;
+    kxtest::SetEnv("KX_SERVICE_URL", "https://kx.test");
+    EXPECT_EQ(0, cmd.Run(cli, {"kx"}));
+    if (old == nullptr) {
+      kxtest::UnsetEnv("KX_SERVICE_URL");
+    } else {
+      kxtest::SetEnv("KX_SERVICE_URL", kept.c_str());
+    }
+    out.str("");
+  }
+
+  // Logs in and calls the router of `group` with "kx", `group` and `words` as the argument
+  // list; the status comes back unprinted.
+  common::Status Group(const std::string& group, const std::vector<std::string>& words) {
+    Login();
+    std::vector<std::string> args = {"kx", group};
+    args.insert(args.end(), words.begin(), words.end());
+    return RouteToGroup(cmd, args);
   }
 
   // A file in this test's own temporary directory, made on first use.

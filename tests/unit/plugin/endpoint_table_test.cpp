@@ -79,4 +79,16 @@ TEST_F(EndpointTable, OverrideMustBeHttpsWithAHost) {
   }
 }
 
+// The request paths are appended to the variable's URL: with a query or fragment in it, every
+// request would address another resource.
+TEST_F(EndpointTable, OverrideWithQueryOrFragmentIsRefused) {
+  const std::string refused =
+      "ERROR KX_SERVICE_URL must not hold a '?' or '#' (the request paths are added to its end); nothing was sent";
+  for (const char* value : {"https://svc/#", "https://svc/?", "https://svc?x=1", "https://svc/base#frag",
+                            "https://svc#", "https://svc:8443/a?b#c", "https://u@svc/p?"}) {
+    kxtest::SetEnv("KX_SERVICE_URL", value);
+    EXPECT_EQ(refused, Chosen(KX_API_ROW1)) << value;
+  }
+}
+
 }  // namespace

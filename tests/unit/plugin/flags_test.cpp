@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "plugin/quote.h"
 
@@ -177,6 +179,40 @@ TEST(FlagSetListing, MultiLineHelpStaysIndented) {
   flags.StringVar(v, "a", "one\ntwo");
   EXPECT_FALSE(flags.Parse({"-h"}).ok());
   EXPECT_EQ("Usage of x:\n  -a string\n    \tone\n    \ttwo\n", err.str());
+}
+
+// A switch is on when named alone or "=true", never takes the next word, and refuses other
+// values; the listing shows it without a type.
+TEST(FlagSetSwitch, OnOffAndNeverTheNextWord) {
+  struct SwitchCase {
+    std::vector<std::string> words;
+    bool ok;
+    bool on;
+    std::vector<std::string> rest;
+    std::string err;
+  } cases[] = {
+      {{}, true, false, {}, ""},
+      {{"--exit-code"}, true, true, {}, ""},
+      {{"-exit-code", "a.yaml"}, true, true, {"a.yaml"}, ""},
+      {{"--exit-code=true"}, true, true, {}, ""},
+      {{"--exit-code=false", "x"}, true, false, {"x"}, ""},
+      {{"--exit-code", "false"}, true, true, {"false"}, ""},
+      {{"--exit-code=yes"}, false, false, {},
+       "invalid boolean value \"yes\" for -exit-code: parse error\nUsage of kx profile diff:\n"
+       "  -exit-code\n    \tEnd with status 1.\n"},
+  };
+  for (const SwitchCase& c : cases) {
+    std::ostringstream err;
+    plugin::FlagSet flags("kx profile diff", err);
+    bool on = true;
+    flags.BoolVar(on, "exit-code", "End with status 1.");
+    EXPECT_EQ(c.ok, flags.Parse(c.words).ok()) << testing::PrintToString(c.words);
+    EXPECT_EQ(c.on, on) << testing::PrintToString(c.words);
+    if (c.ok) {
+      EXPECT_EQ(c.rest, flags.Args()) << testing::PrintToString(c.words);
+    }
+    EXPECT_EQ(c.err, err.str());
+  }
 }
 
 struct QuoteCase {

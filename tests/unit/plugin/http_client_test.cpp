@@ -1,5 +1,5 @@
-// What the real sender does before and without a server; the end-to-end suite covers
-// answers, redirects, proxies and trust against a local HTTPS service.
+// What the real sender does before and without a server, and its redirect policy against a
+// local HTTPS server; the end-to-end suite covers answers, proxies and trust.
 #include "plugin/http_client.h"
 
 #include <arpa/inet.h>
@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include "https_server.h"
+#include "support/counting_new.h"
 #include "support/portable.h"
 
 namespace {
@@ -126,6 +130,16 @@ TEST_F(CurlSenderTest, AMalformedProxyIsRefusedWithoutItsPassword) {
        "HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): an '@' follows its host" + encode},
       {"HTTPS_PROXY", "http://proxy example:1", "",
        "HTTPS_PROXY is not a proxy URL that kx can use (http://proxy example:1): Bad hostname"},
+      // libcurl cannot decode these for the proxy's login and would go without the proxy.
+      {"HTTPS_PROXY", "http://alice:p%09ssw0rd@127.0.0.1:1", "ssw0rd",
+       "HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): its user name or password holds "
+       "an encoded control character (%00 to %1F)"},
+      {"http_proxy", "http://alice:p%0Assw0rd@127.0.0.1:1", "ssw0rd",
+       "http_proxy is not a proxy URL that kx can use (http://***@127.0.0.1:1): its user name or password holds "
+       "an encoded control character (%00 to %1F)"},
+      {"HTTPS_PROXY", "http://al%00ice:pssw0rd@127.0.0.1:1", "ssw0rd",
+       "HTTPS_PROXY is not a proxy URL that kx can use (http://***@127.0.0.1:1): its user name or password holds "
+       "an encoded control character (%00 to %1F)"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -199,6 +213,107 @@ TEST_F(CurlSenderTest, PlainHttpIsRefused) {
     EXPECT_NE(std::string::npos, text.find("\"http\"")) << text;
     EXPECT_EQ(std::string::npos, text.find(port)) << text;  // not a failed connection
   }
+}
+
+// Against a local HTTPS server whose certificate SSL_CERT_FILE names. Redirects: which answers
+// are followed for which method, the followed request a bare GET (no body, none of the
+// caller's headers: the access token stays behind), and the cap of 10.
+class HttpsServiceTest : public CurlSenderTest {
+ protected:
+  void SetUp() override {
+    CurlSenderTest::SetUp();
+    kxtest::UnsetEnv("SSL_CERT_DIR");
+    kxtest::SetEnv("SSL_CERT_FILE", cert_.c_str());
+  }
+  void TearDown() override {
+    kxtest::UnsetEnv("SSL_CERT_FILE");
+    CurlSenderTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  // Answers /start with `status` and a Location of /final (where none is given), /final with
+  // 200 "final", /loop with a redirect to itself.
+  int status_ = 302;
+  std::string location_ = "/final";
+  std::string dir_ = kxtest::MakeTempDir("kx-redirect");
+  std::string cert_ = dir_ + "/server.pem";
+  httpstest::HttpsServer server_{cert_, [this](const httpstest::Request& r) {
+                                   if (r.target == "/start") return httpstest::Reply{status_, location_, "redirect"};
+                                   if (r.target == "/loop") return httpstest::Reply{302, "/loop", ""};
+                                   return httpstest::Reply{200, "", "final"};
+                                 }};
+};
+
+TEST_F(HttpsServiceTest, FollowedByMethodAndStatus) {
+  struct Case {
+    std::string method;
+    int status;
+    bool followed;
+  } cases[] = {
+      {"GET", 301, true},     {"GET", 302, true},     {"GET", 303, true},    {"GET", 307, true},
+      {"GET", 308, false},    {"PUT", 302, true},     {"PUT", 303, true},    {"PUT", 301, false},
+      {"PUT", 307, false},    {"POST", 302, true},    {"POST", 303, true},   {"POST", 307, false},
+      {"DELETE", 302, false}, {"DELETE", 307, false},
+  };
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status));
+    status_ = c.status;
+    std::optional<std::string> body;
+    if (c.method == "PUT" || c.method == "POST") body = "{\"a\":1}";
+    auto answer = sender_.Send({c.method, server_.Url("/start"), body,
+                                {{"X-Auth-Token", "bearer secret-token"}, {"X-Auth-Project-Id", "p1"}}});
+    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    EXPECT_EQ(answer->status, c.followed ? 200 : c.status);
+    EXPECT_EQ(answer->body, c.followed ? "final" : "redirect");
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), seen + (c.followed ? 2 : 1));
+    const httpstest::Request& first = requests[seen];
+    EXPECT_EQ(first.method, c.method);
+    EXPECT_TRUE(first.Has("X-Auth-Token"));
+    EXPECT_EQ(first.body, body.value_or(""));
+    if (c.followed) {
+      const httpstest::Request& second = requests[seen + 1];
+      EXPECT_EQ(second.method, "GET");
+      EXPECT_EQ(second.target, "/final");
+      EXPECT_EQ(second.body, "");
+      EXPECT_FALSE(second.Has("X-Auth-Token"));
+      EXPECT_FALSE(second.Has("X-Auth-Project-Id"));
+      EXPECT_FALSE(second.Has("Content-Length"));
+    }
+    seen = requests.size();
+  }
+}
+
+TEST_F(HttpsServiceTest, TenRedirectsAtMost) {
+  auto answer = Get(server_.Url("/loop"));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "stopped after 10 redirects");
+  EXPECT_EQ(server_.requests().size(), 10u);
+}
+
+TEST_F(HttpsServiceTest, ARedirectWithoutLocationIsAFailure) {
+  location_ = "";
+  auto answer = Get(server_.Url("/start"));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "302 response missing Location header");
+}
+
+// An answer that memory cannot hold ends the request with the client's memory error: the
+// body's growth fails inside libcurl's write callback, through which nothing may be thrown.
+TEST_F(HttpsServiceTest, AnAnswerThatMemoryCannotHoldIsAnError) {
+  const std::string large(size_t{4} << 20, 'a');
+  httpstest::HttpsServer big(dir_ + "/big.pem", [&large](const httpstest::Request&) {
+    return httpstest::Reply{200, "", large};
+  });
+  kxtest::SetEnv("SSL_CERT_FILE", (dir_ + "/big.pem").c_str());
+  kxtest::alloc::t_fail_from = size_t{1} << 20;
+  auto answer = Get(big.Url("/"));
+  kxtest::alloc::t_fail_from = 0;
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "not enough memory to complete the request");
+  auto whole = Get(big.Url("/"));
+  ASSERT_TRUE(whole.ok()) << whole.error().text;
+  EXPECT_EQ(whole->body.size(), large.size());
 }
 
 // An option libcurl refuses, by its own answer to the handle, becomes an error naming it.

@@ -57,8 +57,6 @@ TEST_F(KxCliTest, RoutesAndPrints) {
        kFailed + "Unexpected command (--help), try --help to see commands\n"},
       {{"kx", "-v"}, 1, kFailed + "Unexpected command (-v), try --help to see commands\n"},
       {{"kx", ""}, 1, kFailed + "Unexpected command (), try --help to see commands\n"},
-      {{"CLI-MESSAGE-UNINSTALL"}, 0,
-       "\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m\n"},
   };
   for (const auto& c : cases) {
     out.str("");
@@ -134,8 +132,7 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
       {"token call failed", [&](kxtest::FakeCli& c) { c.token = Error{cause}; }, "Err: " + cause, kLoginCalls},
   };
   const std::vector<std::vector<std::string>> command_lines = {
-      {"kx"}, {"kx", "help", "setting"}, {"CLI-MESSAGE-UNINSTALL"}, {"kx", "bogus"},
-      {"kx", "setting", "list"}};
+      {"kx"}, {"kx", "help", "setting"}, {"kx", "bogus"}, {"kx", "setting", "list"}};
   for (const auto& c : cases) {
     for (const auto& args : command_lines) {
       kxtest::CommandSession s(/*color=*/true);
@@ -146,7 +143,23 @@ TEST_F(KxCliTest, LoginFailuresPrintTheMessageAloneAndStop) {
       EXPECT_EQ(c.calls, s.cli.calls) << c.label;
       EXPECT_TRUE(s.sender.requests.empty()) << c.label;
     }
+    // cf upgrades a plug-in by uninstalling it first: the marker is answered whatever the
+    // login state, without a host call, or the upgrade would leave no kx installed.
+    kxtest::CommandSession s(/*color=*/true);
+    c.setup(s.cli);
+    EXPECT_EQ(0, s.Run({"CLI-MESSAGE-UNINSTALL"})) << c.label;
+    EXPECT_EQ("\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m\n", s.out.str()) << c.label;
+    EXPECT_EQ("", s.err.str());
+    EXPECT_TRUE(s.cli.calls.empty()) << c.label;
+    EXPECT_TRUE(s.sender.requests.empty()) << c.label;
   }
+}
+
+TEST_F(KxCliTest, UninstallMarkerLoggedInAsksTheHostNothing) {
+  EXPECT_EQ(0, Run({"CLI-MESSAGE-UNINSTALL"}));
+  EXPECT_EQ("\x1b[35;1mThanks for using Veltra-Kestrix plugin!\x1b[0m\n", out.str());
+  EXPECT_TRUE(cli.calls.empty());
+  EXPECT_TRUE(sender.requests.empty());
 }
 
 TEST_F(KxCliTest, CheckLoginFillsTheContext) {
@@ -154,10 +167,10 @@ TEST_F(KxCliTest, CheckLoginFillsTheContext) {
   cli.org = host::Org{"org-1", "o"};
   cli.token = std::string(" bearer  abc\t");
   ASSERT_EQ(0, Run({"kx", "help", "trail"}));
-  EXPECT_EQ(KX_SERVICE_STAGING_US, cmd.AuthURL);
-  EXPECT_EQ("space-guid", cmd.ProjectId);
-  EXPECT_EQ("org-1", cmd.OrgId);
-  EXPECT_EQ(" bearer  abc\t", cmd.AccessToken);  // exactly as the host gave it
+  EXPECT_EQ(KX_SERVICE_STAGING_US, cmd.login().AuthURL);
+  EXPECT_EQ("space-guid", cmd.login().ProjectId);
+  EXPECT_EQ("org-1", cmd.login().OrgId);
+  EXPECT_EQ(" bearer  abc\t", cmd.login().AccessToken);  // exactly as the host gave it
 }
 
 TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
@@ -175,8 +188,8 @@ TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
   TwoOrgs answered;
   answered.second = common::Error::Answered("gone");
   EXPECT_EQ(0, cmd.Run(answered, {"kx"}));
-  EXPECT_EQ("", cmd.OrgId);
-  EXPECT_EQ("space-guid", cmd.ProjectId);
+  EXPECT_EQ("", cmd.login().OrgId);
+  EXPECT_EQ("space-guid", cmd.login().ProjectId);
 
   out.str("");
   TwoOrgs failed;
@@ -189,11 +202,11 @@ TEST_F(KxCliTest, TheSecondOrgAnswerIsTheOneKept) {
 TEST_F(KxCliTest, EndpointChoiceAndOverride) {
   cli.api_endpoint = std::string(KX_API_ROW2) + "/";
   Run({"kx"});
-  EXPECT_EQ(KX_SERVICE_PRODUCTION_UK, cmd.AuthURL);
+  EXPECT_EQ(KX_SERVICE_PRODUCTION_UK, cmd.login().AuthURL);
   kxtest::SetEnv("KX_SERVICE_URL", "https://127.0.0.1:9/");
   Run({"kx"});
   kxtest::UnsetEnv("KX_SERVICE_URL");
-  EXPECT_EQ("https://127.0.0.1:9", cmd.AuthURL);
+  EXPECT_EQ("https://127.0.0.1:9", cmd.login().AuthURL);
 }
 
 TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
@@ -203,7 +216,7 @@ TEST_F(KxCliTest, AServiceUrlWithoutTlsStopsTheRunBeforeAnyRequest) {
   EXPECT_EQ(1, status);
   EXPECT_EQ("KX_SERVICE_URL must be an https:// URL with a host name; nothing was sent\n", out.str());
   EXPECT_TRUE(sender.requests.empty());
-  EXPECT_EQ("", cmd.AccessToken);
+  EXPECT_EQ("", cmd.login().AccessToken);
 }
 
 TEST_F(KxCliTest, FailureOfAHandlerIsPrintedOnce) {
@@ -273,7 +286,7 @@ TEST_F(KxCliTest, WithoutTheHost) {
     EXPECT_EQ(c.out, s.out.str());
     EXPECT_EQ(c.err, s.err.str());
     EXPECT_TRUE(s.sender.requests.empty());
-    EXPECT_EQ(nullptr, s.cmd.cli);
+    EXPECT_EQ(nullptr, s.cmd.cli());
   }
   // The program's path is outside text: escaped on a terminal, as it stands through a pipe.
   for (bool terminal : {false, true}) {
@@ -394,4 +407,51 @@ TEST(KxCliAnswers, OversizedAnswersFailWithNothingPrinted) {
     EXPECT_EQ(1, cmd.Run(cli, c.args));
     EXPECT_EQ("FAILED\n" + c.error + "\n", out.str());
   }
+}
+
+// With JSON output, stdout holds the document or nothing; failures, login failures and
+// refused output values go to stderr with their control characters escaped.
+TEST(KxCliJsonOutput, FailuresGoToStderr) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* variable;
+    bool logged_in;
+    long status;
+    std::string body;
+    int exit;
+    std::string out, err;
+    size_t sent;
+  };
+  const std::vector<Case> cases = {
+      {"document", {"kx", "setting", "list", "--output", "json"}, nullptr, true, 200, "{ \"a\" : 1 }", 0,
+       "{\"a\":1}\n", "", 1},
+      {"service failure", {"kx", "setting", "list"}, "json", true, 500, "bad\x1b[2J", 1, "",
+       "FAILED\nFailed: bad\\x1b[2J\n", 1},
+      {"login failure", {"kx", "profile", "list", "--output=json"}, nullptr, false, 200, "{}", 1, "",
+       "Not logged in. Use 'cf login' to log in.\n", 0},
+      {"refused value", {"kx", "loglevel", "show"}, "xml", true, 200, "{}", 1, "",
+       "FAILED\nKX_OUTPUT must be text or json, not \"xml\"; nothing was sent\n", 0},
+      {"text wins by the option", {"kx", "setting", "list", "--output", "text"}, "json", true, 500, "x", 1,
+       "FAILED\nFailed: x\n", "", 1},
+      {"a command that does not read", {"kx", "profile", "delete", "x"}, "xml", true, 200, "", 0,
+       "Deleted successfully\n", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.variable != nullptr) {
+      kxtest::SetEnv("KX_OUTPUT", c.variable);
+    } else {
+      kxtest::UnsetEnv("KX_OUTPUT");
+    }
+    kxtest::CommandSession s;
+    s.cli.logged_in = c.logged_in;
+    s.sender.answers.push_back(plugin::HttpResponse{c.status, c.body});
+    EXPECT_EQ(c.exit, s.Run(c.args));
+    EXPECT_EQ(c.out, s.out.str());
+    EXPECT_EQ(c.err, s.err.str());
+    EXPECT_EQ(c.sent, s.sender.requests.size());
+    EXPECT_EQ(c.label == std::string("refused value"), s.cli.calls.empty());
+  }
+  kxtest::UnsetEnv("KX_OUTPUT");
 }

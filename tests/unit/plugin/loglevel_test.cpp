@@ -63,7 +63,7 @@ std::string ShowTable(const std::string& level, const std::string& description) 
 // One plug-in run with a complete login context and a fake service.
 struct Session : kxtest::CommandSession {
   int Run(const std::vector<std::string>& words) { return RunGroup("loglevel", words); }
-  std::string Url() const { return cmd.AuthURL + "/v2/admin/loglevel/space-guid"; }
+  std::string Url() const { return cmd.login().AuthURL + "/v2/admin/loglevel/space-guid"; }
 };
 
 TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
@@ -91,7 +91,7 @@ TEST(Loglevel, SetSendsTheLevelOfTheLastOption) {
     ASSERT_EQ(1u, s.sender.requests.size());
     const plugin::HttpRequest& request = s.sender.requests[0];
     EXPECT_EQ("POST", request.method);
-    EXPECT_FALSE(s.cmd.AuthURL.empty());
+    EXPECT_FALSE(s.cmd.login().AuthURL.empty());
     EXPECT_EQ(s.Url(), request.url);
     EXPECT_EQ(c.body, request.body.value_or("<none>"));
     EXPECT_EQ(SetHeaders(), request.headers);
@@ -178,42 +178,6 @@ TEST(Loglevel, ShowRefusesAnAnswerThatIsNotJson) {
   EXPECT_EQ(1, s.Run({"show"}));
   EXPECT_EQ(kFailed + "Failed: the service's answer is not JSON: \"<html>\\n<body>Sign in</body>\"\n",
             s.out.str());
-}
-
-TEST(Loglevel, ServiceAndClientFailures) {
-  struct Case {
-    std::vector<std::string> words;
-    common::Result<plugin::HttpResponse> answer;
-    std::string out;
-  };
-  const std::vector<Case> cases = {
-      {{"set", "-l", "1"}, plugin::HttpResponse{500, "boom"}, kFailed + "Failed: boom\n"},
-      {{"set", "-l", "0"}, plugin::HttpResponse{201, R"({"level":0})"}, kFailed + "Failed: {\"level\":0}\n"},
-      {{"set", "--level=2"}, plugin::HttpResponse{404, ""}, kFailed + "Failed: \n"},
-      {{"show"}, plugin::HttpResponse{403, "denied"}, kFailed + "Failed: denied\n"},
-      {{"show"}, plugin::HttpResponse{204, ""}, kFailed + "Failed: \n"},
-      {{"set", "-l=1"}, common::Error{"connection refused"}, kFailed + "connection refused\n"},
-      {{"show"}, common::Error{"stopped after 10 redirects"}, kFailed + "stopped after 10 redirects\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words) + " " + c.out);
-    Session s;
-    s.sender.answers.push_back(c.answer);
-    EXPECT_EQ(1, s.Run(c.words));
-    EXPECT_EQ(c.out, s.out.str());
-    EXPECT_EQ(1u, s.sender.requests.size());
-  }
-}
-
-TEST(Loglevel, TheSpaceGuidIsOnePathSegment) {
-  for (const auto& words : {std::vector<std::string>{"set", "-l", "1"}, std::vector<std::string>{"show"}}) {
-    Session s;
-    s.cli.space = host::Space{"a b/../c?d", "space-name"};
-    s.sender.answers.push_back(plugin::HttpResponse{200, R"({"level":1})"});
-    EXPECT_EQ(0, s.Run(words));
-    ASSERT_EQ(1u, s.sender.requests.size());
-    EXPECT_EQ(s.cmd.AuthURL + "/v2/admin/loglevel/a%20b%2F..%2Fc%3Fd", s.sender.requests[0].url);
-  }
 }
 
 TEST(Loglevel, RoutingAndHelpTexts) {

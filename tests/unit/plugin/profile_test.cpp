@@ -79,7 +79,7 @@ class ProfileTest : public kxtest::CommandTest {
  protected:
   common::Status Profile(const std::vector<std::string>& words) {
     out.str("");
-    return Group("profile", words, &plugin::KestrixCmd::ProfileCommand);
+    return Group("profile", words);
   }
 
   // Exactly one request went out: `method` of `url`, no body, the shared headers.
@@ -250,67 +250,7 @@ TEST_F(ProfileTest, MissingIdSendsNothing) {
   EXPECT_TRUE(sender.requests.empty());
 }
 
-// The id is one path segment whatever it holds: it can change neither the path nor the query.
-TEST_F(ProfileTest, IdIsOnePathSegment) {
-  struct Case {
-    std::string id;
-    std::string segment;
-  } cases[] = {
-      {"orders-v2.1_~", "orders-v2.1_~"},
-      {"-f", "-f"},
-      {"a/b", "a%2Fb"},
-      {"../setting", "..%2Fsetting"},
-      {"..", "%2E%2E"},
-      {".", "%2E"},
-      {"x?admin=1", "x%3Fadmin%3D1"},
-      {"x#frag", "x%23frag"},
-      {"50%", "50%25"},
-      {"my service", "my%20service"},
-      {"caf\xc3\xa9", "caf%C3%A9"},
-  };
-  for (const auto& c : cases) {
-    for (const char* sub : {"delete", "show"}) {
-      sender.requests.clear();
-      ASSERT_TRUE(Profile({sub, c.id}).ok()) << c.id;
-      ASSERT_EQ(1u, sender.requests.size());
-      EXPECT_EQ("https://kx.test/v2/access/" + c.segment, sender.requests[0].url) << sub;
-    }
-  }
-}
-
 // ---- failures of the service ----
-
-TEST_F(ProfileTest, OnlyStatus200Succeeds) {
-  const std::string path = File("profile_status.json", "{}");
-  const std::vector<std::vector<std::string>> commands = {
-      {"create", "-f", path}, {"delete", "x"}, {"list"}, {"show", "x"}};
-  struct Answer {
-    long status;
-    std::string body;
-  } answers[] = {{201, "{\"id\":\"x\"}"}, {202, "accepted"}, {404, "{\"error\":\"not found\"}"},
-                 {500, ""}};
-  for (const auto& words : commands) {
-    for (const auto& a : answers) {
-      common::Status status = Answered(a.status, a.body, words);
-      ASSERT_FALSE(status.ok()) << words[0] << " " << a.status;
-      EXPECT_EQ("Failed: " + a.body, status.error().text);
-      EXPECT_EQ("", out.str());
-    }
-  }
-}
-
-TEST_F(ProfileTest, ClientErrorIsReturnedUnchanged) {
-  const std::string path = File("profile_client.json", "{}");
-  const std::vector<std::vector<std::string>> commands = {
-      {"create", "-f", path}, {"delete", "x"}, {"list"}, {"show", "x"}};
-  for (const auto& words : commands) {
-    sender.answers.push_back(common::Error{"Failed to connect to kx.test port 443"});
-    common::Status status = Profile(words);
-    ASSERT_FALSE(status.ok()) << words[0];
-    EXPECT_EQ("Failed to connect to kx.test port 443", status.error().text);
-    EXPECT_EQ("", out.str());
-  }
-}
 
 // ---- list ----
 

@@ -52,6 +52,20 @@ TEST(WithoutProxySecrets, LibcurlsTextsLoseTheUserInfo) {
   for (const auto& c : cases) EXPECT_EQ(c.shown, WithoutProxySecrets(c.text, c.url)) << c.url;
 }
 
+// Exact outputs where the forms of one password meet: an escape as its last three characters
+// is decoded too, and where two secrets start at one place the longer is masked whole.
+TEST(WithoutProxySecrets, EachFormOfThePasswordMaskedWhole) {
+  struct Case {
+    std::string url, text, shown;
+  } cases[] = {
+      {"http://u:s3cret%21@p:1", "proxy said s3cret! twice: s3cret!", "proxy said *** twice: ***"},
+      {"http://u:s3cret%21@p:1", "as written s3cret%21.", "as written ***."},
+      {"http://u:pass%25@p:1", "pass%25 or pass% or u:pass%25", "*** or *** or ***"},
+      {"http://u:pass%25@p:1", "u:pass%", "***"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, WithoutProxySecrets(c.text, c.url)) << c.url << " " << c.text;
+}
+
 // Whatever the text, a secret does not survive: not even one that a mask's edge would
 // complete ("xaa" with the secret "aa*" would give "x***" + ... under a star mask).
 TEST(WithoutProxySecrets, NoSecretSurvivesAnyText) {

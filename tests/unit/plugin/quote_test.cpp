@@ -66,6 +66,37 @@ TEST(TerminalSafe, EscapesControlsAndFormatCharacters) {
   }
 }
 
+// A byte 0x80-0x9F is a C1 control to a terminal that reads bytes, alone or inside a UTF-8
+// character ("\xC3\x9B" is U+00DB, and 0x9B the 8-bit CSI): for such a terminal both are
+// escaped. A terminal that reads UTF-8 sees the character, which stays; a bare byte is never
+// a character there, so it is escaped for both.
+TEST(TerminalSafe, C1BytesAsTheTerminalReadsThem) {
+  using plugin::TerminalReads;
+  struct Case {
+    const char* label;
+    std::string in;
+    std::string utf8;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"U+00DB then a CSI's parameters", "\xC3\x9B" "2J", "\xC3\x9B" "2J", "\\u00db2J"},
+      {"a bare 8-bit CSI", "\x9B" "2J", "\\x9b2J", "\\x9b2J"},
+      {"C1 bytes in the second and third place", "\xC4\x9B \xE2\x82\xAC \xE6\x97\xA5", "\xC4\x9B \xE2\x82\xAC \xE6\x97\xA5",
+       "\\u011b \\u20ac \\u65e5"},
+      {"no C1 byte", "caf\xC3\xA9 \xE4\xB8\xAD", "caf\xC3\xA9 \xE4\xB8\xAD", "caf\xC3\xA9 \xE4\xB8\xAD"},
+      {"U+009B itself", "\xC2\x9B", "\\u009b", "\\u009b"},
+      {"a direction override", "\xE2\x80\xAE", "\\u202e", "\\u202e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (ShownAs as : {ShownAs::Lines, ShownAs::Cell}) {
+      EXPECT_EQ(plugin::TerminalSafe(c.in, as, TerminalReads::Utf8), c.utf8);
+      EXPECT_EQ(plugin::TerminalSafe(c.in, as, TerminalReads::Bytes), c.bytes);
+      EXPECT_EQ(plugin::TerminalSafeSize(c.in, as, TerminalReads::Bytes), c.bytes.size());
+    }
+  }
+}
+
 // The shown form and Quote read one table of hidden characters: whatever the shown form
 // escapes, Quote escapes too, and the direction and format characters are escaped by both.
 TEST(TerminalSafe, EscapesOnlyWhatQuoteHides) {

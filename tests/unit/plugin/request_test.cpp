@@ -86,8 +86,8 @@ TEST(ReadAnswer, AnObjectIsReadAndOtherReadableAnswersAreEmpty) {
 class DoRequestTest : public kxtest::CommandTest {
  protected:
   DoRequestTest() {
-    cmd.AccessToken = "bearer tok en";
-    cmd.ProjectId = "space-guid";
+    cli.token = std::string("bearer tok en");
+    Login();
   }
 };
 
@@ -147,6 +147,35 @@ TEST_F(DoRequestTest, OnlyA200AnswerIsASuccess) {
   }
   EXPECT_EQ(5u, sender.requests.size());
   EXPECT_EQ("Close", sender.requests[0].headers[0].second);  // the shared headers are added
+}
+
+TEST(WriteJsonAnswer, TheAnswerAsItIsOrTheRulesFailure) {
+  struct Case {
+    std::string body;
+    plugin::AnswerKind kind;
+    std::string written;  // empty: a failure
+    std::string error;
+  } cases[] = {
+      {"", plugin::AnswerKind::kJson, "null\n", ""},
+      {" \r\n", plugin::AnswerKind::kJsonObject, "null\n", ""},
+      {"[1, 2]", plugin::AnswerKind::kJson, "[1,2]\n", ""},
+      {"{\"data\": []}", plugin::AnswerKind::kJsonObject, "{\"data\":[]}\n", ""},
+      {"[1, 2]", plugin::AnswerKind::kJsonObject, "", "Failed: the service's answer is not a JSON object: \"[1, 2]\""},
+      {"<html>", plugin::AnswerKind::kJson, "", "Failed: the service's answer is not JSON: \"<html>\""},
+      {"{\"a\":1} x", plugin::AnswerKind::kJson, "", "Failed: the service's answer is not JSON: \"{\\\"a\\\":1} x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::ostringstream out;
+    const common::Status status = plugin::WriteJsonAnswer(out, c.body, c.kind);
+    EXPECT_EQ(c.written, out.str());
+    if (c.written.empty()) {
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(c.error, status.error().text);
+    } else {
+      EXPECT_TRUE(status.ok());
+    }
+  }
 }
 
 }  // namespace

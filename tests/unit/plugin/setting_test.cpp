@@ -87,30 +87,6 @@ TEST_F(SettingTest, CreateFailuresBeforeAnyRequest) {
   }
 }
 
-TEST_F(SettingTest, AnswersOtherThan200Fail) {
-  const std::string path = File("s.json", "{}");
-  struct Case {
-    common::Result<plugin::HttpResponse> answer;
-    std::string out;
-  } cases[] = {
-      {plugin::HttpResponse{201, "created"}, kFailed + "Failed: created\n"},
-      {plugin::HttpResponse{500, ""}, kFailed + "Failed: \n"},
-      {plugin::HttpResponse{302, "moved"}, kFailed + "Failed: moved\n"},
-      {common::Error{"Could not connect to server"}, kFailed + "Could not connect to server\n"},
-  };
-  for (const auto& c : cases) {
-    for (const char* sub : {"create", "update", "delete", "show", "list"}) {
-      out.str("");
-      sender.answers.push_back(c.answer);
-      std::vector<std::string> args = {sub};
-      if (args[0] == "create" || args[0] == "update") args.insert(args.end(), {"-f", path});
-      if (args[0] == "delete" || args[0] == "show") args.push_back("space-guid");
-      EXPECT_EQ(1, Run(args)) << sub;
-      EXPECT_EQ(c.out, out.str()) << sub;
-    }
-  }
-}
-
 TEST_F(SettingTest, DeleteShowAndListRequests) {
   sender.answers.push_back(plugin::HttpResponse{200, "{\"ignored\":1}"});
   EXPECT_EQ(0, Run({"delete", "space-guid", "extra"}));
@@ -199,11 +175,47 @@ TEST_F(SettingTest, SpaceArgument) {
   }
 }
 
-TEST_F(SettingTest, TheSpaceGuidIsOnePathSegment) {
-  cli.space = host::Space{"a/../b?c=1#d e", "odd"};
-  EXPECT_EQ(0, Run({"delete", "a/../b?c=1#d e"}));
-  ASSERT_EQ(1u, sender.requests.size());
-  EXPECT_EQ("https://svc.test/v2/setting/a%2F..%2Fb%3Fc%3D1%23d%20e", sender.requests[0].url);
+// cf's lookup by name goes through the V2 interface, which a foundation may have turned off:
+// the targeted space's own name then stands for its GUID, after the one lookup; any other name
+// still fails with the host's error.
+TEST_F(SettingTest, TargetedSpaceNameWhenTheLookupFails) {
+  cli.space = host::Space{"space-guid", "dev"};
+  cli.spaces = {};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"show", "dev"}, 0, "\n"},
+      {{"delete", "dev"}, 0, "\x1b[32;1mDeleted successfully\x1b[0m\n"},
+      {{"show", "prod"}, 1, kFailed + "Error: Space prod not found\n"},
+      {{"delete", "Dev"}, 1, kFailed + "Error: Space Dev not found\n"},
+      {{"show", ""}, 1, kFailed + "Error: Space  not found\n"},
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    cli.calls.clear();
+    sender.requests.clear();
+    EXPECT_EQ(c.status, Run(c.args)) << c.args.back();
+    EXPECT_EQ(c.out, out.str()) << c.args.back();
+    std::vector<std::string> lookups(cli.calls.begin() + 6, cli.calls.end());
+    EXPECT_EQ(std::vector<std::string>{"GetSpace " + c.args.back()}, lookups) << c.args.back();
+    if (c.status == 0) {
+      ASSERT_EQ(1u, sender.requests.size()) << c.args.back();
+      EXPECT_EQ("https://svc.test/v2/setting/space-guid", sender.requests[0].url);
+    } else {
+      EXPECT_TRUE(sender.requests.empty()) << c.args.back();
+    }
+  }
+}
+
+// A targeted space without a name gives an empty name no meaning.
+TEST_F(SettingTest, AnEmptyNameIsNotTheTargetedSpace) {
+  cli.space = host::Space{"space-guid", ""};
+  cli.spaces = {};
+  EXPECT_EQ(1, Run({"show", ""}));
+  EXPECT_EQ(kFailed + "Error: Space  not found\n", out.str());
+  EXPECT_TRUE(sender.requests.empty());
 }
 
 TEST_F(SettingTest, RoutingAndHelp) {

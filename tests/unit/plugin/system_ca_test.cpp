@@ -219,4 +219,38 @@ TEST_F(SystemCaTest, CaDirectoriesAreCheckedOneByOne) {
   }
 }
 
+// Certificates are found in a directory only under their subject's hash: one with none such
+// cannot serve as the only source of trust (c_rehash never run), though it may sit beside a
+// bundle or another directory that has them.
+TEST_F(SystemCaTest, ADirectoryWithoutHashedCertificatesIsRefusedAsTheOnlySource) {
+  Put("/plain/company-ca.pem", kPem);
+  fs::create_directories(root_ / "empty");
+  Put("/a/5ed36f99.0", kPem);
+  const std::string sep(1, platform::kCaDirSeparator);
+  const std::string advice =
+      ": no hashed certificate in it (a file named HHHHHHHH.0 after its subject's hash); make them with \"openssl "
+      "rehash ";
+  struct Case {
+    std::string dirs, error;  // error empty: accepted
+  } cases[] = {
+      {Root() + "/plain", Root() + "/plain (SSL_CERT_DIR)" + advice + Root() + "/plain\" (or c_rehash)"},
+      {Root() + "/empty", Root() + "/empty (SSL_CERT_DIR)" + advice + Root() + "/empty\" (or c_rehash)"},
+      {Root() + "/plain" + sep + Root() + "/empty",
+       Root() + "/plain" + sep + Root() + "/empty (SSL_CERT_DIR)" + advice + Root() + "/plain " + Root() +
+           "/empty\" (or c_rehash)"},
+      {Root() + "/plain" + sep + Root() + "/a", ""},
+  };
+  for (const auto& c : cases) {
+    common::Status checked = plugin::CheckCaDirs(c.dirs, "SSL_CERT_DIR", true);
+    if (c.error.empty()) {
+      EXPECT_TRUE(checked.ok()) << checked.error().text;
+    } else {
+      ASSERT_FALSE(checked.ok()) << c.dirs;
+      EXPECT_EQ("error setting certificate path: " + c.error, checked.error().text);
+    }
+    // Beside a bundle, such a directory adds nothing but does no harm.
+    EXPECT_TRUE(plugin::CheckCaDirs(c.dirs, "SSL_CERT_DIR", false).ok()) << c.dirs;
+  }
+}
+
 }  // namespace

@@ -240,4 +240,29 @@ TEST(Table, TerminalSafeCells) {
   EXPECT_NE(std::string::npos, raw.str().find("| p1\n| b2 | admin | rlo \xE2\x80\xAE" "cba"));
 }
 
+// A terminal that reads bytes takes the 0x9B inside U+00DB for a CSI: the cell shows the
+// character escaped, and its column is as wide as that.
+TEST(Table, CellsForATerminalThatReadsBytes) {
+  Table table = NewTable({"A"});
+  table.AddRow({{"A", "\xC3\x9B" "2J"}});
+  std::ostringstream bytes;
+  ASSERT_TRUE(table.Print(bytes, true, plugin::TerminalReads::Bytes).ok());
+  EXPECT_EQ(
+      "+----------+\n"
+      "| A        |\n"
+      "+----------+\n"
+      "| \\u00db2J |\n"
+      "+----------+\n",
+      bytes.str());
+  std::ostringstream utf8;
+  ASSERT_TRUE(table.Print(utf8, true, plugin::TerminalReads::Utf8).ok());
+  EXPECT_EQ(
+      "+------+\n"
+      "| A    |\n"
+      "+------+\n"
+      "| \xC3\x9B" "2J |\n"
+      "+------+\n",
+      utf8.str());
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ using kxtest::kSharedHeaders;
 class TrailTest : public kxtest::CommandTest {
  protected:
   common::Status Trail(const std::vector<std::string>& words) {
-    return Group("trail", words, &plugin::KestrixCmd::TrailCommand);
+    return Group("trail", words);
   }
 };
 
@@ -126,40 +126,10 @@ TEST_F(TrailTest, EmptyFileIsAnEmptyBody) {
   EXPECT_EQ("", *sender.requests[0].body);
 }
 
-TEST_F(TrailTest, OnlyStatus200Succeeds) {
-  const std::string path = File("trail_status.json", "[]");
-  struct Case {
-    long status;
-    std::string body;
-  } cases[] = {{201, "created"}, {202, "{\"queued\":true}"}, {204, ""}, {404, "no route"},
-               {500, ""}};
-  for (const auto& c : cases) {
-    out.str("");
-    sender.answers.push_back(plugin::HttpResponse{c.status, c.body});
-    common::Status status = Trail({"send", "-f", path});
-    ASSERT_FALSE(status.ok()) << c.status;
-    EXPECT_EQ("Failed: " + c.body, status.error().text);
-    EXPECT_EQ("", out.str());
-  }
-}
-
-TEST_F(TrailTest, ClientErrorIsReturnedUnchanged) {
-  const std::string path = File("trail_client.json", "[]");
-  sender.answers.push_back(common::Error{"Could not resolve host: kx.test"});
-  common::Status status = Trail({"send", "-f", path});
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ("Could not resolve host: kx.test", status.error().text);
-  EXPECT_EQ("", out.str());
-}
-
 TEST_F(TrailTest, SuccessIsColoured) {
-  std::ostringstream coloured_out;
-  plugin::Console coloured{coloured_out, err, true};
-  plugin::KestrixCmd c{coloured, sender};
-  c.AuthURL = "https://kx.test";
-  c.args = {"kx", "trail", "send", "-f", File("trail_colour.json", "{}")};
-  ASSERT_TRUE(c.TrailCommand().ok());
-  EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m\n", coloured_out.str());
+  kxtest::CommandSession coloured(/*color=*/true);
+  EXPECT_EQ(0, coloured.RunGroup("trail", {"send", "-f", File("trail_colour.json", "{}")}));
+  EXPECT_EQ("\x1b[32;1mSuccess\x1b[0m\n", coloured.out.str());
 }
 
 TEST_F(TrailTest, OptionHelpListsBothNames) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
+#include "command_test_base.h"
 #include "plugin/kx_cli.h"
 #include "profile/document.h"
 #include "support/work_dir.h"
@@ -55,9 +55,9 @@ class ValidateTest : public kxtest::WorkDirTest {
     Console console(out_, err_, false);
     kxtest::FakeSender sender;
     KestrixCmd cmd(console, sender);
-    cmd.args = {"kx", "profile", "validate"};
-    cmd.args.insert(cmd.args.end(), words.begin(), words.end());
-    Status status = cmd.profile_validate();
+    std::vector<std::string> args = {"kx", "profile", "validate"};
+    args.insert(args.end(), words.begin(), words.end());
+    Status status = kxtest::RouteToGroup(cmd, args);
     EXPECT_TRUE(sender.requests.empty());
     return status.ok() ? "" : status.error().text;
   }
@@ -254,8 +254,7 @@ TEST_F(ValidateTest, HelpOptionEndsWithUsage) {
   Console console(out_, err_, false);
   kxtest::FakeSender sender;
   KestrixCmd cmd(console, sender);
-  cmd.args = {"kx", "profile", "validate", "-h"};
-  Status status = cmd.profile_validate();
+  Status status = kxtest::RouteToGroup(cmd, {"kx", "profile", "validate", "-h"});
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(status.error().usage);
   EXPECT_EQ(

@@ -156,10 +156,10 @@ TEST(JsonTokens, EndsWholeToken) {
 
 // Exact matches come before matches that ignore letter case.
 constexpr Member kCaseMembers[] = {
-    {"Lower", "lower", "abc", Kind::kText, nullptr, ""},
-    {"Upper", "upper", "ABC", Kind::kText, nullptr, ""},
+    {"Lower", "lower", "abc", Kind::kText, nullptr, "", ""},
+    {"Upper", "upper", "ABC", Kind::kText, nullptr, "", ""},
 };
-constexpr RecordType kCaseRecord{"Case", kCaseMembers};
+constexpr RecordType kCaseRecord{"Case", kCaseMembers, ""};
 
 TEST(JsonKeys, ExactMatchFirstThenIgnoringCase) {
   Result<Document> doc = ReadJson(R"({"ABC": "exact upper", "abc": "exact lower"})", kCaseRecord);

@@ -112,22 +112,22 @@ TEST(ProfileRules, SameFailuresFromJson) {
 
 // A record of the engine's own, to reach the corners that the profile does not use.
 constexpr Member kItemMembers[] = {
-    {"Name", "name", "name", Kind::kText, nullptr, "required"},
+    {"Name", "name", "name", Kind::kText, nullptr, "required", ""},
 };
-constexpr RecordType kItem{"Item", kItemMembers};
+constexpr RecordType kItem{"Item", kItemMembers, ""};
 
 constexpr Member kProbeMembers[] = {
-    {"Words", "words", "words", Kind::kTextList, nullptr, "omitempty,dive,required,eq=a|eq=b"},
-    {"Present", "present", "present", Kind::kTextList, nullptr, "required"},
-    {"Count", "count", "count", Kind::kUint32, nullptr, "gt=5"},
-    {"Limit", "limit", "limit", Kind::kUint32, nullptr, "omitempty,gt=5"},
-    {"Strange", "strange", "strange", Kind::kText, nullptr, "uuid|url,frobnicate=1"},
-    {"Needed", "needed", "needed", Kind::kOptionalRecord, &kItem, "required"},
-    {"Optional", "optional", "optional", Kind::kOptionalRecord, &kItem, "omitempty,dive"},
-    {"Items", "items", "items", Kind::kRecordList, &kItem, "dive"},
-    {"Maybe", "maybe", "maybe", Kind::kRecordList, &kItem, "omitempty,dive,required"},
+    {"Words", "words", "words", Kind::kTextList, nullptr, "omitempty,dive,required,eq=a|eq=b", ""},
+    {"Present", "present", "present", Kind::kTextList, nullptr, "required", ""},
+    {"Count", "count", "count", Kind::kUint32, nullptr, "gt=5", ""},
+    {"Limit", "limit", "limit", Kind::kUint32, nullptr, "omitempty,gt=5", ""},
+    {"Strange", "strange", "strange", Kind::kText, nullptr, "uuid|url,frobnicate=1", ""},
+    {"Needed", "needed", "needed", Kind::kOptionalRecord, &kItem, "required", ""},
+    {"Optional", "optional", "optional", Kind::kOptionalRecord, &kItem, "omitempty,dive", ""},
+    {"Items", "items", "items", Kind::kRecordList, &kItem, "dive", ""},
+    {"Maybe", "maybe", "maybe", Kind::kRecordList, &kItem, "omitempty,dive,required", ""},
 };
-constexpr RecordType kProbe{"Probe", kProbeMembers};
+constexpr RecordType kProbe{"Probe", kProbeMembers, ""};
 
 TEST(RuleEngine, Walk) {
   EXPECT_EQ(Line("Probe.Present", "required") + "\n" + Line("Probe.Count", "gt") + "\n" +

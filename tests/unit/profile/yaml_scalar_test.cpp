@@ -47,5 +47,17 @@ TEST(ParseYamlFloat, ValuesOfEachForm) {
   }
 }
 
+// YAML 1.1's booleans resolve in each of their spellings, the five-letter ones too; longer or
+// near texts stay strings.
+TEST(ResolvePlain, BooleanWords) {
+  for (const char* text : {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE",
+                           "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"}) {
+    EXPECT_EQ(ScalarType::kBool, ResolvePlain(text)) << text;
+  }
+  for (const char* text : {"falsey", "FALSE_", "fals", "tRUE", "yES", "oN", "offf", "nope", "Truth"}) {
+    EXPECT_EQ(ScalarType::kStr, ResolvePlain(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace profile

@@ -20,10 +20,17 @@ inline std::atomic<size_t> g_total{0};
 inline std::atomic<size_t> g_cap{SIZE_MAX};
 // The next allocation of at least this many bytes on this thread fails (0: none does).
 inline thread_local size_t t_fail_from = 0;
+// This thread may make this many more allocations; every one after them fails, as under a
+// limit that has been reached (SIZE_MAX: no such limit).
+inline thread_local size_t t_allowed = SIZE_MAX;
 
 inline constexpr size_t kHeader = alignof(std::max_align_t);
 
 inline void* Allocate(size_t n) {
+  if (t_allowed != SIZE_MAX) {
+    if (t_allowed == 0) throw std::bad_alloc();
+    --t_allowed;
+  }
   if (t_fail_from != 0 && n >= t_fail_from) {
     t_fail_from = 0;
     throw std::bad_alloc();
@@ -61,3 +68,15 @@ void operator delete(void* p) noexcept { kxtest::alloc::Release(p); }
 void operator delete[](void* p) noexcept { kxtest::alloc::Release(p); }
 void operator delete(void* p, size_t) noexcept { kxtest::alloc::Release(p); }
 void operator delete[](void* p, size_t) noexcept { kxtest::alloc::Release(p); }
+// The forms that return null instead of throwing (new (std::nothrow)) go through the same
+// counts, so that every block is released by the delete that matches how it was made.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return kxtest::alloc::Allocate(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { kxtest::alloc::Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { kxtest::alloc::Release(p); }
