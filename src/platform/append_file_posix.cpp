@@ -11,11 +11,19 @@
 namespace platform {
 
 common::Result<AppendFile> AppendFile::Open(const std::string& path) {
+  // O_NONBLOCK: a FIFO that nothing reads would otherwise hold the open, and the command,
+  // without end; it fails at once instead (ENXIO). Writes block as usual afterwards.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return common::Error{"open " + path + ": " + common::ErrnoText(errno)};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    ::close(fd);
+    return common::Error{"open " + path + ": " + common::ErrnoText(error)};
+  }
   return AppendFile(fd, path);
 }
 

@@ -261,18 +261,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// libcurl prepares the TLS context just as the handshake begins (after a proxy's tunnel).
 // The answer's head for the trace: only the last one is kept (a proxy's answer to CONNECT
-// and interim answers come first), and only so much of it.
+// and interim answers come first), and only so much of it. Out of memory, the trace shows
+// less; nothing may be thrown back through libcurl.
 size_t OnTraceHead(char* data, size_t size, size_t count, void* user) {
   constexpr size_t kMaxTracedHead = size_t{64} << 10;
   auto* head = static_cast<std::string*>(user);
   const std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) head->clear();
-  if (head->size() + line.size() <= kMaxTracedHead) head->append(line);
+  try {
+    if (head->size() + line.size() <= kMaxTracedHead) head->append(line);
+  } catch (const std::bad_alloc&) {
+  }
   return size * count;
 }
 
+// libcurl prepares the TLS context just as the handshake begins (after a proxy's tunnel).
 CURLcode OnTlsStart(CURL*, void* tls_context, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (!t->handshake_started) t->handshake_started = std::chrono::steady_clock::now();
@@ -282,7 +286,11 @@ CURLcode OnTlsStart(CURL*, void* tls_context, void* user) {
 
 // Called for each socket libcurl opens, before it connects.
 int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
-  static_cast<Transfer*>(user)->sockets.push_back(socket);
+  try {
+    static_cast<Transfer*>(user)->sockets.push_back(socket);
+  } catch (const std::bad_alloc&) {
+    return CURL_SOCKOPT_ERROR;
+  }
   return CURL_SOCKOPT_OK;
 }
 

@@ -87,6 +87,12 @@ std::string DecodedName(std::string_view content) {
   return name;
 }
 
+// What is left of the limit; zero, never a wrapped count, once the shown text has passed it
+// (a comma's new line and indent may pass it).
+size_t RoomLeft(const std::string& out, size_t limit) {
+  return out.size() < limit ? limit - out.size() : 0;
+}
+
 TracedBody TraceJson(std::string_view text, size_t limit) {
   TracedBody traced;
   std::string& out = traced.text;
@@ -102,7 +108,11 @@ TracedBody TraceJson(std::string_view text, size_t limit) {
       continue;
     }
     if (out.size() >= limit) break;
-    if (opened && c != '}' && c != ']') NewLine(out, objects.size());
+    if (opened && c != '}' && c != ']') {
+      NewLine(out, objects.size());
+      // The indent may reach the limit itself: what follows gets no room, not a wrapped one.
+      if (out.size() >= limit) break;
+    }
     const bool was_opened = opened;
     opened = false;
     if (c == ':') {
@@ -148,12 +158,12 @@ TracedBody TraceJson(std::string_view text, size_t limit) {
           expect_name = false;
         }
         // A string longer than what is left of the limit is shown in part.
-        const size_t room = limit - out.size();
+        const size_t room = RoomLeft(out, limit);
         i += AppendJsonString(out, text.substr(i, std::min(end - i, room)));
         break;
       }
       default: {
-        const size_t end = std::min(ScalarEnd(text, i), i + (limit - out.size()));
+        const size_t end = std::min(ScalarEnd(text, i), i + RoomLeft(out, limit));
         out.append(text.substr(i, end - i));
         i = std::max(end, i + 1);
       }

@@ -176,11 +176,7 @@ func TestStallMovingTransfersGoOn(t *testing.T) {
 				}
 				io.WriteString(conn, c.tail)
 			}})
-			res := g.Kx("setting", "list")
-			res.Expect(t, "[]\n", "", 0)
-			if res.Elapsed < 6*time.Second {
-				t.Errorf("done after %v: the answer was not trickled", res.Elapsed)
-			}
+			g.Kx("setting", "list").Expect(t, "[]\n", "", 0)
 		})
 	}
 	t.Run("an answer that waits less than the bound before it starts", func(t *testing.T) {

@@ -6,6 +6,7 @@ import (
 	"os"
 	"path/filepath"
 	"strings"
+	"syscall"
 	"testing"
 )
 
@@ -94,6 +95,15 @@ func TestTraceOffOrUnwritable(t *testing.T) {
 	if _, err := os.Stat("/dev/full"); err == nil && !OnWindows() {
 		cases = append(cases, struct{ value, stderr string }{"/dev/full",
 			"kx: warning: CF_TRACE: write /dev/full: no space left on device; the trace stops here\n"})
+	}
+	// A FIFO that nothing reads: the open would wait without end.
+	if !OnWindows() {
+		fifo := filepath.Join(t.TempDir(), "trace.fifo")
+		if err := syscall.Mkfifo(fifo, 0o600); err != nil {
+			t.Fatal(err)
+		}
+		cases = append(cases, struct{ value, stderr string }{fifo,
+			"kx: warning: CF_TRACE: open " + fifo + ": no such device or address; no trace is written\n"})
 	}
 	for _, c := range cases {
 		g, file := traceRig(t)

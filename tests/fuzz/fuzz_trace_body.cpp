@@ -1,11 +1,14 @@
 // What the trace and the JSON output make of a service's body. The trace: never more than the
-// body left out, nothing that drives a terminal, and for a whole JSON body a JSON text whose
-// secret members all read "[PRIVATE DATA HIDDEN]". The JSON output: the same value, nothing
-// raw that drives a terminal. The first byte picks the trace's limit.
+// body left out, nothing that drives a terminal, no secret's value even when cut, and for a
+// whole JSON body a JSON text whose secret members all read "[PRIVATE DATA HIDDEN]". The JSON
+// output: the same value, nothing raw that drives a terminal. The first byte picks the trace's
+// limit.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +32,27 @@ bool SecretsHidden(const nlohmann::json& value) {
   return true;
 }
 
+// The string values of secret members that stand in the body once, as letters and digits only
+// (so that no re-indenting or escaping can make them, or hide them, elsewhere in the trace).
+void SecretValues(const nlohmann::json& value, std::vector<std::string>& found) {
+  if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      if (plugin::SecretName(name) && member.is_string()) found.push_back(member.get<std::string>());
+      SecretValues(member, found);
+    }
+  } else if (value.is_array()) {
+    for (const auto& entry : value) SecretValues(entry, found);
+  }
+}
+
+bool Plain(const std::string& text) {
+  if (text.size() < 8) return false;
+  for (unsigned char c : text) {
+    if (!std::isalnum(c)) return false;
+  }
+  return true;
+}
+
 // No C0 control but line feed and tab, and no DEL, written raw.
 bool NoRawControls(const std::string& text) {
   for (unsigned char c : text) {
@@ -48,6 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!NoRawControls(traced.text)) __builtin_trap();
   const nlohmann::json before = nlohmann::json::parse(body, nullptr, false);
   if (before.is_discarded() || !plugin::IsJsonText(body)) return 0;
+  // Cut or not, no secret's value reaches the trace.
+  std::vector<std::string> secrets;
+  SecretValues(before, secrets);
+  for (const std::string& secret : secrets) {
+    const size_t at = body.find(secret);
+    const bool once = at != std::string::npos && body.find(secret, at + 1) == std::string::npos;
+    if (Plain(secret) && once && body.find('\\') == std::string::npos &&
+        traced.text.find(secret) != std::string::npos) {
+      __builtin_trap();
+    }
+  }
   if (traced.left_out == 0) {
     const nlohmann::json shown = nlohmann::json::parse(traced.text, nullptr, false);
     if (shown.is_discarded() || !SecretsHidden(shown)) __builtin_trap();

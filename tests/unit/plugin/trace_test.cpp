@@ -68,6 +68,21 @@ TEST(TraceBody, ABodyOverTheLimitIsCutWithTheCountLeftOut) {
   EXPECT_EQ(10002u - 100u, one.left_out);
 }
 
+// Wherever the limit falls (inside an indent, a number, a name), a secret after it stays out:
+// a limit passed by a new line and its indent once wrapped the room left and showed the rest.
+TEST(TraceBody, NoLimitLetsTheRestOfTheBodyThrough) {
+  std::string body = "{\"data\":[";
+  for (int i = 0; i < 40; ++i) body += (i ? ",[" : "[") + std::to_string(i) + "]";
+  body += "],\"token\":\"late-secret\"}";
+  for (size_t limit = 1; limit <= 300; ++limit) {
+    SCOPED_TRACE(limit);
+    const plugin::TracedBody traced = TraceBody(body, limit);
+    EXPECT_EQ(std::string::npos, traced.text.find("late-secret"));
+    EXPECT_LT(traced.text.size(), limit + 16);
+    EXPECT_GT(traced.left_out, 0u);
+  }
+}
+
 // Planted secrets: none reaches the trace, and everything else does.
 TEST(Trace, HidesEverySecretAndShowsEverythingElse) {
   const std::vector<std::string> secrets = {"bearer eyJhbGciOi.tok", "refresh-4f3a9", "hunter2!",
