@@ -53,7 +53,8 @@ int Main(int argc, char** argv) {
   plugin::Console console(out, std::cerr, plugin::Console::ColorFromEnvironment(),
                       plugin::Console::StdoutIsTerminal(), plugin::Console::TerminalReadsFromEnvironment());
   // CF_TRACE, as cf reads it for its own requests; the trace never reaches stdout.
-  std::unique_ptr<plugin::Trace> trace = plugin::Trace::FromSetting(std::getenv("CF_TRACE"), std::cerr);
+  std::unique_ptr<plugin::Trace> trace =
+      plugin::Trace::FromSetting(std::getenv("CF_TRACE"), std::cerr, console.Reads());
   plugin::CurlSender sender(trace.get());
   plugin::KestrixCmd cmd(console, sender);
   int status = host::Start(args, cmd, out);

@@ -31,20 +31,28 @@ Result<Output> OutputNamed(std::string_view value, std::string_view source) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void Escape(std::string& out, uint32_t rune) {
+void Escape4(std::string& out, uint32_t unit) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(rune >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
 }
 
-// Characters that may not reach a terminal raw: controls, separators, direction marks.
-bool Hidden(uint32_t rune) {
-  return rune < 0x20 || (rune >= 0x7F && rune <= 0x9F) || rune == 0x061C || rune == 0x200E ||
-         rune == 0x200F || (rune >= 0x2028 && rune <= 0x202E) || (rune >= 0x2066 && rune <= 0x2069);
+// JSON has only four-digit escapes: a character past U+FFFF is written as its surrogate pair.
+void Escape(std::string& out, uint32_t rune) {
+  if (rune < 0x10000) return Escape4(out, rune);
+  rune -= 0x10000;
+  Escape4(out, 0xD800 + (rune >> 10));
+  Escape4(out, 0xDC00 + (rune & 0x3FF));
+}
+
+// What the terminal would be driven or misled by, and the line and paragraph separators, which
+// some JSON readers (JavaScript's before ES2019) take for line ends.
+bool Escaped(std::string_view character, uint32_t rune, TerminalReads reads) {
+  return EscapedWhenShown(character, rune, reads) || rune == 0x2028 || rune == 0x2029;
 }
 
 // Appends the string token that starts at text[i] (its opening quote) and returns the index
 // after its closing quote. Escapes stay as written.
-size_t AppendString(std::string& out, std::string_view text, size_t i) {
+size_t AppendString(std::string& out, std::string_view text, size_t i, TerminalReads reads) {
   out += '"';
   ++i;
   while (i < text.size() && text[i] != '"') {
@@ -58,7 +66,7 @@ size_t AppendString(std::string& out, std::string_view text, size_t i) {
     if (len == 0) {
       out += "\\ufffd";
       ++i;
-    } else if (Hidden(rune)) {
+    } else if (Escaped(text.substr(i, len), rune, reads)) {
       Escape(out, rune);
       i += len;
     } else {
@@ -110,7 +118,7 @@ Result<OutputChoice> ChooseOutput(std::vector<std::string> args, size_t from, co
   return choice;
 }
 
-void WriteJsonText(std::ostream& out, std::string_view json) {
+void WriteJsonText(std::ostream& out, std::string_view json, TerminalReads reads) {
   // Written in pieces, so that a large answer is not held twice.
   constexpr size_t kPiece = size_t{64} << 10;
   std::string piece;
@@ -121,7 +129,7 @@ void WriteJsonText(std::ostream& out, std::string_view json) {
     if (IsSpace(c)) {
       ++i;
     } else if (c == '"') {
-      i = AppendString(piece, json, i);
+      i = AppendString(piece, json, i, reads);
     } else {
       piece += c;
       ++i;
@@ -135,6 +143,8 @@ void WriteJsonText(std::ostream& out, std::string_view json) {
   out << piece << std::flush;
 }
 
-size_t AppendJsonString(std::string& out, std::string_view token) { return AppendString(out, token, 0); }
+size_t AppendJsonString(std::string& out, std::string_view token, TerminalReads reads) {
+  return AppendString(out, token, 0, reads);
+}
 
 }  // namespace plugin

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "plugin/quote.h"
 
 namespace plugin {
 
@@ -33,14 +34,15 @@ struct OutputChoice {
 Result<OutputChoice> ChooseOutput(std::vector<std::string> args, size_t from, const char* variable);
 
 // Writes a JSON text (IsJsonText) as one compact document and a line feed: key order, number
-// texts and escapes as written, white space dropped, and every control character (C0, DEL,
-// C1), line or paragraph separator and direction mark in strings written as a \u escape;
-// invalid UTF-8 becomes U+FFFD. Nothing written can drive a terminal.
-void WriteJsonText(std::ostream& out, std::string_view json);
+// texts and escapes as written, white space dropped, and in strings every character a
+// terminal would escape (EscapedWhenShown, for a terminal that reads as `reads` says) and the
+// line and paragraph separators written as \u escapes (a surrogate pair past U+FFFF); invalid
+// UTF-8 becomes U+FFFD. Nothing written can drive a terminal.
+void WriteJsonText(std::ostream& out, std::string_view json, TerminalReads reads);
 
 // Appends the JSON string token at the start of `token` (its opening quote; the closing one
 // may be missing) escaped as WriteJsonText escapes strings, and returns the bytes of `token`
 // it took.
-size_t AppendJsonString(std::string& out, std::string_view token);
+size_t AppendJsonString(std::string& out, std::string_view token, TerminalReads reads);
 
 }  // namespace plugin

@@ -96,7 +96,7 @@ Status loglevel_show(const Call& call) {
     return Fail("Failed: unexpected log level in the answer: " + answer->body);
   }
   if (call.Json()) {
-    WriteJsonText(call.console.out, answer->body);
+    WriteJsonText(call.console.out, answer->body, call.console.Reads());
     return {};
   }
   const auto index = static_cast<size_t>(level);

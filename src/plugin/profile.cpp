@@ -195,7 +195,9 @@ Status profile_delete(const Call& call) {
 Status profile_list(const Call& call) {
   Result<HttpResponse> answer = call.doRequestOk(HttpRequest{"GET", call.login.AuthURL + "/v2/access", {}, {}});
   if (!answer) return answer.error();
-  if (call.Json()) return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJsonObject);
+  if (call.Json()) {
+    return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJsonObject, call.console.Reads());
+  }
 
   Result<jsons::JsonObj> body = ReadAnswer(answer->body, AnswerKind::kJsonObject);
   if (!body) return body.error();
@@ -218,7 +220,9 @@ Status profile_list(const Call& call) {
 Status profile_show(const Call& call) {
   Result<HttpResponse> answer = RequestForService(call, "GET");
   if (!answer) return answer.error();
-  if (call.Json()) return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJsonObject);
+  if (call.Json()) {
+    return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJsonObject, call.console.Reads());
+  }
 
   Result<jsons::JsonObj> answered = ReadAnswer(answer->body, AnswerKind::kJsonObject);
   if (!answered) return answered.error();

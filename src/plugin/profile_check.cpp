@@ -87,7 +87,7 @@ Status profile_check(const Call& call) {
   }
   if (json) {
     const Json document{{"ok", !failed}, {"files", results}};
-    WriteJsonText(console.out, document.dump(-1, ' ', false, Json::error_handler_t::replace));
+    WriteJsonText(console.out, document.dump(-1, ' ', false, Json::error_handler_t::replace), console.Reads());
   }
   if (failed) return Error::Shown();
   return {};

@@ -82,7 +82,7 @@ Status profile_diff(const Call& call) {
       list.push_back(Json{{"path", d.path}, {"file", Value(d.file)}, {"service", Value(d.service)}});
     }
     const Json result{{"registered", registered}, {"differences", list}};
-    WriteJsonText(console.out, result.dump(-1, ' ', false, Json::error_handler_t::replace));
+    WriteJsonText(console.out, result.dump(-1, ' ', false, Json::error_handler_t::replace), console.Reads());
   } else {
     if (!registered) console.out << console.Shown("Not registered: " + name + " (everything below is to be added)") << '\n';
     if (differences->empty()) console.out << "No differences\n";

@@ -78,13 +78,6 @@ bool Printable(uint32_t rune) {
   return FindHidden(rune) == nullptr;
 }
 
-// A character that shown text escapes: a control (C1 here; C0 and DEL are handled as bytes) or
-// a format character, which can reorder or hide what follows it on the line.
-bool EscapedWhenShown(uint32_t rune) {
-  const Range* r = FindHidden(rune);
-  return r != nullptr && (r->kind == Hidden::Control || r->kind == Hidden::Format);
-}
-
 bool HoldsC1Byte(std::string_view character) {
   for (char c : character) {
     if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) return true;
@@ -116,8 +109,7 @@ void WalkControls(std::string_view text, ShownAs as, TerminalReads reads, Keep k
       // A bare byte 0x80-0x9F is a control to a terminal that does not read UTF-8; such a
       // terminal takes one inside a character for a control too. A terminal that reads UTF-8
       // never sees a bare one as a character, so it is escaped for both.
-      control = len == 0 ? byte <= 0x9F
-                         : EscapedWhenShown(rune) || (reads == TerminalReads::Bytes && HoldsC1Byte(text.substr(i, len)));
+      control = len == 0 ? byte <= 0x9F : EscapedWhenShown(text.substr(i, len), rune, reads);
       if (len == 0) len = 1;
     }
     if (control) {
@@ -135,6 +127,13 @@ void WalkControls(std::string_view text, ShownAs as, TerminalReads reads, Keep k
 }
 
 }  // namespace
+
+// A control or a format character, which can reorder or hide what follows it on the line.
+bool EscapedWhenShown(std::string_view character, uint32_t rune, TerminalReads reads) {
+  const Range* r = FindHidden(rune);
+  if (r != nullptr && (r->kind == Hidden::Control || r->kind == Hidden::Format)) return true;
+  return reads == TerminalReads::Bytes && HoldsC1Byte(character);
+}
 
 void AppendTerminalSafe(std::string& out, std::string_view text, ShownAs as, TerminalReads reads) {
   WalkControls(

@@ -26,6 +26,12 @@ enum class ShownAs { Lines, Cell };
 // 0x9B, the 8-bit CSI).
 enum class TerminalReads { Utf8, Bytes };
 
+// Whether one character of outside text (`character`, its UTF-8, decoded as `rune`) is
+// escaped when shown: a control (C0, DEL, C1) or a format character (direction overrides and
+// isolates, zero-width and invisible marks, tag characters), and for a terminal that reads
+// bytes, any character whose UTF-8 holds a byte 0x80-0x9F.
+bool EscapedWhenShown(std::string_view character, uint32_t rune, TerminalReads reads);
+
 // Outside text as a terminal may show it: control characters (C0, DEL, C1 written in UTF-8,
 // and bare bytes 0x80-0x9F) become \x1b or \u009b, and format characters (direction
 // overrides and isolates, zero-width and invisible marks: the format characters that Quote

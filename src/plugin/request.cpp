@@ -78,13 +78,13 @@ Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind) {
   return jsons::NewJsonObj();  // blank, or JSON of another kind: nothing to show
 }
 
-Status WriteJsonAnswer(std::ostream& out, const std::string& body, AnswerKind kind) {
+Status WriteJsonAnswer(std::ostream& out, const std::string& body, AnswerKind kind, TerminalReads reads) {
   if (!FirstByte(body)) {
     out << "null\n" << std::flush;
     return {};
   }
   if (Status unreadable = UnreadableAnswer(body, kind); !unreadable.ok()) return unreadable;
-  WriteJsonText(out, body);
+  WriteJsonText(out, body, reads);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "common/result.h"
 #include "jsons/jsonobj.h"
 #include "plugin/http_client.h"
+#include "plugin/quote.h"
 
 namespace plugin {
 
@@ -36,6 +37,7 @@ Result<jsons::JsonObj> ReadAnswer(const std::string& body, AnswerKind kind);
 // The answer of a reading command as one JSON document (WriteJsonText): the body as it is
 // when it is JSON of `kind`, "null" for a blank body; otherwise the failure the answer rule
 // gives, and nothing is written.
-common::Status WriteJsonAnswer(std::ostream& out, const std::string& body, AnswerKind kind);
+common::Status WriteJsonAnswer(std::ostream& out, const std::string& body, AnswerKind kind,
+                               TerminalReads reads);
 
 }  // namespace plugin

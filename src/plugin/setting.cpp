@@ -99,7 +99,9 @@ Result<std::string> TargetedSpace(const Call& call) {
 Status ShowJson(const Call& call, const std::string& url) {
   Result<HttpResponse> answer = call.doRequestOk({"GET", url, std::nullopt, {}});
   if (!answer) return answer.error();
-  if (call.Json()) return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJson);
+  if (call.Json()) {
+    return WriteJsonAnswer(call.console.out, answer->body, AnswerKind::kJson, call.console.Reads());
+  }
   Result<std::string> text = Reindent(answer->body);
   if (!text) return text.error();
   // A lone line feed stands for a blank body or one that is not JSON; the answer rule tells

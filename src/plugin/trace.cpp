@@ -17,16 +17,16 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-void AppendHeader(std::string& out, std::string_view name, std::string_view value) {
-  out += TerminalSafe(name, ShownAs::Cell);
+void AppendHeader(std::string& out, std::string_view name, std::string_view value, TerminalReads reads) {
+  out += TerminalSafe(name, ShownAs::Cell, reads);
   out += ": ";
-  out += SecretHeader(name) ? std::string(kHiddenValue) : TerminalSafe(value, ShownAs::Cell);
+  out += SecretHeader(name) ? std::string(kHiddenValue) : TerminalSafe(value, ShownAs::Cell, reads);
   out += '\n';
 }
 
-void AppendBody(std::string& out, const std::string& body) {
+void AppendBody(std::string& out, const std::string& body, TerminalReads reads) {
   if (body.empty()) return;
-  const TracedBody traced = TraceBody(body);
+  const TracedBody traced = TraceBody(body, kTracedBodyLimit, reads);
   out += traced.text;
   if (!traced.text.empty() && traced.text.back() != '\n') out += '\n';
   if (traced.left_out > 0) out += "[... " + std::to_string(traced.left_out) + " more bytes left out]\n";
@@ -71,17 +71,18 @@ std::string TraceTime() {
   return text;
 }
 
-std::unique_ptr<Trace> Trace::FromSetting(const char* value, std::ostream& err) {
+std::unique_ptr<Trace> Trace::FromSetting(const char* value, std::ostream& err, TerminalReads reads) {
   if (value == nullptr) return nullptr;
   const std::string lower = Lower(value);
   if (lower.empty() || lower == "false") return nullptr;
-  if (lower == "true") return std::unique_ptr<Trace>(new Trace(err, std::nullopt));
+  if (lower == "true") return std::unique_ptr<Trace>(new Trace(err, std::nullopt, reads));
   common::Result<platform::AppendFile> file = platform::AppendFile::Open(value);
   if (!file) {
-    err << "kx: warning: CF_TRACE: " << TerminalSafe(file.error().text) << "; no trace is written" << std::endl;
+    err << "kx: warning: CF_TRACE: " << TerminalSafe(file.error().text, ShownAs::Lines, reads)
+        << "; no trace is written" << std::endl;
     return nullptr;
   }
-  return std::unique_ptr<Trace>(new Trace(err, std::move(*file)));
+  return std::unique_ptr<Trace>(new Trace(err, std::move(*file), reads));
 }
 
 void Trace::Put(const std::string& entry) {
@@ -92,8 +93,8 @@ void Trace::Put(const std::string& entry) {
   }
   if (common::Status written = file_->Write(entry); !written.ok()) {
     broken_ = true;
-    err_ << "kx: warning: CF_TRACE: " << TerminalSafe(written.error().text) << "; the trace stops here"
-         << std::endl;
+    err_ << "kx: warning: CF_TRACE: " << TerminalSafe(written.error().text, ShownAs::Lines, reads_)
+         << "; the trace stops here" << std::endl;
   }
 }
 
@@ -101,11 +102,11 @@ void Trace::Request(const std::string& method, const std::string& url, const Hea
                     const std::string* body) {
   const auto [target, host] = TargetAndHost(url);
   std::string entry = "\nREQUEST: [" + TraceTime() + "]\n";
-  entry += TerminalSafe(method + " " + target + " HTTP/1.1", ShownAs::Cell) + "\n";
-  AppendHeader(entry, "Host", host);
-  for (const auto& [name, value] : headers) AppendHeader(entry, name, value);
+  entry += TerminalSafe(method + " " + target + " HTTP/1.1", ShownAs::Cell, reads_) + "\n";
+  AppendHeader(entry, "Host", host, reads_);
+  for (const auto& [name, value] : headers) AppendHeader(entry, name, value, reads_);
   entry += '\n';
-  if (body != nullptr) AppendBody(entry, *body);
+  if (body != nullptr) AppendBody(entry, *body, reads_);
   Put(entry);
 }
 
@@ -119,23 +120,23 @@ void Trace::Response(long status, std::string_view head, const std::string& body
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     if (first) {
-      entry += TerminalSafe(line, ShownAs::Cell) + "\n";
+      entry += TerminalSafe(line, ShownAs::Cell, reads_) + "\n";
       first = false;
       continue;
     }
     const size_t colon = line.find(':');
     std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    AppendHeader(entry, line.substr(0, colon), value);
+    AppendHeader(entry, line.substr(0, colon), value, reads_);
   }
   if (first) entry += "HTTP/1.1 " + std::to_string(status) + "\n";
   entry += '\n';
-  AppendBody(entry, body);
+  AppendBody(entry, body, reads_);
   Put(entry);
 }
 
 void Trace::Failure(std::string_view error) {
-  Put("\nRESPONSE: [" + TraceTime() + "]\nno answer: " + TerminalSafe(error) + "\n");
+  Put("\nRESPONSE: [" + TraceTime() + "]\nno answer: " + TerminalSafe(error, ShownAs::Lines, reads_) + "\n");
 }
 
 }  // namespace plugin

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/append_file.h"
+#include "plugin/quote.h"
 
 namespace plugin {
 
@@ -22,8 +23,10 @@ class Trace {
  public:
   // What CF_TRACE's value asks for: "true" (any case) traces to `err`; unset, empty or "false"
   // (any case) traces nothing (null); anything else is a file to append to, created with mode
-  // 0600. A file that cannot be opened is a warning on `err` and no trace.
-  static std::unique_ptr<Trace> FromSetting(const char* value, std::ostream& err);
+  // 0600. A file that cannot be opened is a warning on `err` and no trace. What comes from
+  // outside is escaped for a terminal that reads as `reads` says.
+  static std::unique_ptr<Trace> FromSetting(const char* value, std::ostream& err,
+                                            TerminalReads reads = TerminalReads::Utf8);
 
   // A request as it goes out.
   void Request(const std::string& method, const std::string& url, const Headers& headers,
@@ -34,13 +37,14 @@ class Trace {
   void Failure(std::string_view error);
 
  private:
-  Trace(std::ostream& err, std::optional<platform::AppendFile> file)
-      : err_(err), file_(std::move(file)) {}
+  Trace(std::ostream& err, std::optional<platform::AppendFile> file, TerminalReads reads)
+      : err_(err), file_(std::move(file)), reads_(reads) {}
   // Writes one entry; a write that fails is a warning on `err` once and ends the trace.
   void Put(const std::string& entry);
 
   std::ostream& err_;
   std::optional<platform::AppendFile> file_;  // none: the entries go to err_
+  TerminalReads reads_;
   bool broken_ = false;
 };
 

@@ -93,7 +93,7 @@ size_t RoomLeft(const std::string& out, size_t limit) {
   return out.size() < limit ? limit - out.size() : 0;
 }
 
-TracedBody TraceJson(std::string_view text, size_t limit) {
+TracedBody TraceJson(std::string_view text, size_t limit, TerminalReads reads) {
   TracedBody traced;
   std::string& out = traced.text;
   std::vector<bool> objects;  // the open containers: true for an object
@@ -159,7 +159,7 @@ TracedBody TraceJson(std::string_view text, size_t limit) {
         }
         // A string longer than what is left of the limit is shown in part.
         const size_t room = RoomLeft(out, limit);
-        i += AppendJsonString(out, text.substr(i, std::min(end - i, room)));
+        i += AppendJsonString(out, text.substr(i, std::min(end - i, room)), reads);
         break;
       }
       default: {
@@ -186,11 +186,11 @@ bool SecretName(std::string_view name) {
   return false;
 }
 
-TracedBody TraceBody(const std::string& body, size_t limit) {
-  if (IsJsonText(body)) return TraceJson(body, limit);
+TracedBody TraceBody(const std::string& body, size_t limit, TerminalReads reads) {
+  if (IsJsonText(body)) return TraceJson(body, limit, reads);
   TracedBody traced;
   const std::string_view shown = std::string_view(body).substr(0, limit);
-  traced.text = TerminalSafe(shown);
+  traced.text = TerminalSafe(shown, ShownAs::Lines, reads);
   traced.left_out = body.size() - shown.size();
   return traced;
 }

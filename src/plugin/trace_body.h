@@ -2,11 +2,14 @@
 // every member whose name holds "token", "secret", "password" or "key" (any case, escapes
 // decoded) hidden whole, whatever it is; other bodies with their control characters escaped;
 // either cut once `limit` bytes are shown, saying how many bytes of the body were left out.
+// Strings are escaped as for a terminal that reads as `reads` says.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "plugin/quote.h"
 
 namespace plugin {
 
@@ -23,6 +26,7 @@ struct TracedBody {
 
 // `json` must be JSON (IsJsonText) for the structure to be read; anything else is shown as
 // text. The body is read once, only as far as the limit takes it.
-TracedBody TraceBody(const std::string& body, size_t limit = kTracedBodyLimit);
+TracedBody TraceBody(const std::string& body, size_t limit = kTracedBodyLimit,
+                     TerminalReads reads = TerminalReads::Utf8);
 
 }  // namespace plugin

@@ -43,7 +43,8 @@ Status ValidateAsJson(const Call& call, const profile::Document& document, const
     result["written"] = json_file;
   }
   // Names are the user's bytes, which need not be UTF-8.
-  WriteJsonText(call.console.out, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  WriteJsonText(call.console.out, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                call.console.Reads());
   return profile::ValidationStatus(failures);
 }
 

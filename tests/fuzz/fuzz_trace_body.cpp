@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shown.is_discarded() || !SecretsHidden(shown)) __builtin_trap();
   }
   std::ostringstream out;
-  plugin::WriteJsonText(out, body);
+  plugin::WriteJsonText(out, body, plugin::TerminalReads::Utf8);
   const std::string written = out.str();
   if (!NoRawControls(written.substr(0, written.size() - 1)) || written.back() != '\n') __builtin_trap();
   if (nlohmann::json::parse(written, nullptr, false) != before) __builtin_trap();

@@ -71,6 +71,7 @@ TEST(WriteJsonText, KeepsTheValueAndEscapesWhatCouldDriveATerminal) {
   struct Case {
     std::string json;
     std::string written;
+    plugin::TerminalReads reads = plugin::TerminalReads::Utf8;
   } cases[] = {
       {" {\"b\" : 1, \"a\": [true, null, -0.0e+5, 123456789012345678901234567890, 1E400]}\r\n",
        "{\"b\":1,\"a\":[true,null,-0.0e+5,123456789012345678901234567890,1E400]}\n"},
@@ -80,11 +81,16 @@ TEST(WriteJsonText, KeepsTheValueAndEscapesWhatCouldDriveATerminal) {
       {"{\"caf\xc3\xa9\":\"\xe2\x82\xac \xf0\x9f\x98\x80\"}", "{\"caf\xc3\xa9\":\"\xe2\x82\xac \xf0\x9f\x98\x80\"}\n"},
       {"\"bad \xff \xc0\xaf \xed\xa0\x80 \x9b\"", "\"bad \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd \\ufffd\"\n"},
       {"{ \"a b\" : \" x \" }", "{\"a b\":\" x \"}\n"},
+      // Hidden marks as the terminal output hides them; past U+FFFF as a surrogate pair.
+      {"\"zw\xe2\x80\x8b tag\xf3\xa0\x81\x81 bom\xef\xbb\xbf\"", "\"zw\\u200b tag\\udb40\\udc41 bom\\ufeff\"\n"},
+      // A terminal that reads bytes takes the 0x9b inside U+00DB for a CSI.
+      {"\"\xc3\x9b \xc3\xa9\"", "\"\\u00db \xc3\xa9\"\n", plugin::TerminalReads::Bytes},
+      {"\"\xc3\x9b\"", "\"\xc3\x9b\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     std::ostringstream out;
-    plugin::WriteJsonText(out, c.json);
+    plugin::WriteJsonText(out, c.json, c.reads);
     EXPECT_EQ(c.written, out.str());
   }
 }

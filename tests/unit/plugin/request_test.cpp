@@ -167,7 +167,7 @@ TEST(WriteJsonAnswer, TheAnswerAsItIsOrTheRulesFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     std::ostringstream out;
-    const common::Status status = plugin::WriteJsonAnswer(out, c.body, c.kind);
+    const common::Status status = plugin::WriteJsonAnswer(out, c.body, c.kind, plugin::TerminalReads::Utf8);
     EXPECT_EQ(c.written, out.str());
     if (c.written.empty()) {
       ASSERT_FALSE(status.ok());
