@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "plugin/quote.h"
+#include "plugin/reindent.h"
 
 namespace plugin {
 
@@ -78,8 +79,6 @@ size_t AppendString(std::string& out, std::string_view text, size_t i, TerminalR
   return i < text.size() ? i + 1 : i;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 }  // namespace
 
 Result<OutputChoice> ChooseOutput(std::vector<std::string> args, size_t from, const char* variable) {
@@ -126,7 +125,7 @@ void WriteJsonText(std::ostream& out, std::string_view json, TerminalReads reads
   size_t i = 0;
   while (i < json.size()) {
     const char c = json[i];
-    if (IsSpace(c)) {
+    if (IsJsonSpace(c)) {
       ++i;
     } else if (c == '"') {
       i = AppendString(piece, json, i, reads);

@@ -13,30 +13,38 @@ namespace plugin {
 
 using common::Error;
 using common::Result;
-namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsStructural(char c) {
-  return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+size_t JsonStringEnd(std::string_view text, size_t i) {
+  for (++i; i < text.size() && text[i] != '"';) i += text[i] == '\\' ? 2 : 1;
+  return i < text.size() ? i + 1 : text.size();
 }
 
-void NewLine(std::string& out, int depth) {
+size_t JsonScalarEnd(std::string_view text, size_t i) {
+  constexpr std::string_view kStructural = "{}[],:\"";
+  while (i < text.size() && !IsJsonSpace(text[i]) && kStructural.find(text[i]) == std::string_view::npos) ++i;
+  return i;
+}
+
+void AppendNewLine(std::string& out, size_t depth) {
   out += '\n';
-  out.append(static_cast<size_t>(depth) * 2, ' ');
+  out.append(depth * 2, ' ');
 }
+
+namespace {
 
 // The text must be valid JSON: that is what makes this simple scan sound. False when the
 // result would grow past `limit`.
 bool Relayout(const std::string& text, size_t limit, std::string& out) {
   out.reserve(std::min(limit, text.size() * 2));
-  int depth = 0;
+  size_t depth = 0;
   bool opened = false;  // the previous token opened an object or array
   size_t i = 0;
   while (i < text.size()) {
     if (out.size() > limit) return false;
     char c = text[i];
-    if (IsSpace(c)) {
+    if (IsJsonSpace(c)) {
       if (depth == 0 && !out.empty()) {  // after the top-level value: kept as it is
         out.append(text, i, std::string::npos);
         break;
@@ -44,7 +52,7 @@ bool Relayout(const std::string& text, size_t limit, std::string& out) {
       ++i;
       continue;
     }
-    if (opened && c != '}' && c != ']') NewLine(out, depth);
+    if (opened && c != '}' && c != ']') AppendNewLine(out, depth);
     bool was_opened = opened;
     opened = false;
     switch (c) {
@@ -58,13 +66,13 @@ bool Relayout(const std::string& text, size_t limit, std::string& out) {
       case '}':
       case ']':
         --depth;
-        if (!was_opened) NewLine(out, depth);
+        if (!was_opened) AppendNewLine(out, depth);
         out += c;
         ++i;
         break;
       case ',':
         out += c;
-        NewLine(out, depth);
+        AppendNewLine(out, depth);
         ++i;
         break;
       case ':':
@@ -72,15 +80,13 @@ bool Relayout(const std::string& text, size_t limit, std::string& out) {
         ++i;
         break;
       case '"': {
-        size_t end = i + 1;
-        while (text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-        out.append(text, i, end + 1 - i);
-        i = end + 1;
+        const size_t end = JsonStringEnd(text, i);
+        out.append(text, i, end - i);
+        i = end;
         break;
       }
       default: {  // a number or a literal: copied as written
-        size_t end = i;
-        while (end < text.size() && !IsSpace(text[end]) && !IsStructural(text[end])) ++end;
+        const size_t end = JsonScalarEnd(text, i);
         out.append(text, i, end - i);
         i = end;
       }

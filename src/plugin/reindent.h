@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 
@@ -21,5 +22,14 @@ bool IsJsonText(const std::string& text);
 // with an error rather than built.
 inline constexpr size_t kReindentLimit = size_t{64} << 20;
 Result<std::string> Reindent(const std::string& body, size_t limit = kReindentLimit);
+
+// The pieces of a token-by-token scan of a JSON text, shared by Reindent, the trace and the
+// JSON output. The index after the string token at text[i] (its opening quote), or the text's
+// end; the index after the number or literal at text[i].
+bool IsJsonSpace(char c);
+size_t JsonStringEnd(std::string_view text, size_t i);
+size_t JsonScalarEnd(std::string_view text, size_t i);
+// A line feed and the indent of `depth` levels, two spaces each.
+void AppendNewLine(std::string& out, size_t depth);
 
 }  // namespace plugin

@@ -10,38 +10,15 @@
 namespace plugin {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool IsStructural(char c) {
-  return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
-}
-
-void NewLine(std::string& out, size_t depth) {
-  out += '\n';
-  out.append(depth * 2, ' ');
-}
-
-// The index after the string token at text[i] (its opening quote).
-size_t StringEnd(std::string_view text, size_t i) {
-  for (++i; i < text.size() && text[i] != '"';) i += text[i] == '\\' ? 2 : 1;
-  return i < text.size() ? i + 1 : text.size();
-}
-
-// The index after the number or literal at text[i].
-size_t ScalarEnd(std::string_view text, size_t i) {
-  while (i < text.size() && !IsSpace(text[i]) && !IsStructural(text[i])) ++i;
-  return i;
-}
-
 // The index after the value at text[i], nested ones included.
 size_t ValueEnd(std::string_view text, size_t i) {
-  if (text[i] == '"') return StringEnd(text, i);
-  if (text[i] != '{' && text[i] != '[') return ScalarEnd(text, i);
+  if (text[i] == '"') return JsonStringEnd(text, i);
+  if (text[i] != '{' && text[i] != '[') return JsonScalarEnd(text, i);
   size_t depth = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c == '"') {
-      i = StringEnd(text, i);
+      i = JsonStringEnd(text, i);
       continue;
     }
     if (c == '{' || c == '[') ++depth;
@@ -103,13 +80,13 @@ TracedBody TraceJson(std::string_view text, size_t limit, TerminalReads reads) {
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (IsSpace(c)) {
+    if (IsJsonSpace(c)) {
       ++i;
       continue;
     }
     if (out.size() >= limit) break;
     if (opened && c != '}' && c != ']') {
-      NewLine(out, objects.size());
+      AppendNewLine(out, objects.size());
       // The indent may reach the limit itself: what follows gets no room, not a wrapped one.
       if (out.size() >= limit) break;
     }
@@ -119,7 +96,7 @@ TracedBody TraceJson(std::string_view text, size_t limit, TerminalReads reads) {
       out += ": ";
       ++i;
       if (secret) {  // the whole value goes, read only to find its end
-        while (i < text.size() && IsSpace(text[i])) ++i;
+        while (i < text.size() && IsJsonSpace(text[i])) ++i;
         if (i < text.size()) i = ValueEnd(text, i);
         out += '"';
         out += kHiddenValue;
@@ -140,19 +117,19 @@ TracedBody TraceJson(std::string_view text, size_t limit, TerminalReads reads) {
       case '}':
       case ']':
         if (!objects.empty()) objects.pop_back();
-        if (!was_opened) NewLine(out, objects.size());
+        if (!was_opened) AppendNewLine(out, objects.size());
         out += c;
         expect_name = false;
         ++i;
         break;
       case ',':
         out += c;
-        NewLine(out, objects.size());
+        AppendNewLine(out, objects.size());
         expect_name = !objects.empty() && objects.back();
         ++i;
         break;
       case '"': {
-        const size_t end = StringEnd(text, i);
+        const size_t end = JsonStringEnd(text, i);
         if (expect_name) {
           secret = end - i >= 2 && SecretName(DecodedName(text.substr(i + 1, end - i - 2)));
           expect_name = false;
@@ -163,7 +140,7 @@ TracedBody TraceJson(std::string_view text, size_t limit, TerminalReads reads) {
         break;
       }
       default: {
-        const size_t end = std::min(ScalarEnd(text, i), i + RoomLeft(out, limit));
+        const size_t end = std::min(JsonScalarEnd(text, i), i + RoomLeft(out, limit));
         out.append(text.substr(i, end - i));
         i = std::max(end, i + 1);
       }
