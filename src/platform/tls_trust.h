@@ -34,8 +34,8 @@ class TrustStore {
   // Takes the certificates of a PEM bundle; they are decoded only when looked up. An error
   // when no certificate is in it or a certificate block cannot be decoded.
   common::Status AddBundle(std::string_view pem);
-  // Looks certificates up in these directories (':' between them) by their subject's hash
-  // (HHHHHHHH.N), as OpenSSL does.
+  // Looks certificates up in these directories (kCaDirSeparator between them) by their
+  // subject's hash (HHHHHHHH.N), as OpenSSL does.
   void AddDirs(const std::string& dirs);
 
   // Makes the TLS context (an SSL_CTX of OpenSSL, prepared by libcurl) ask this store for the

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/errno_text.h"
+#include "platform/tls.h"
 
 namespace platform {
 
@@ -301,7 +302,7 @@ common::Status TrustStore::AddBundle(std::string_view pem) {
 
 void TrustStore::AddDirs(const std::string& dirs) {
   for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
+    size_t end = dirs.find(kCaDirSeparator, start);
     if (end == std::string::npos) end = dirs.size();
     if (end > start) impl_->dirs.push_back(dirs.substr(start, end - start));
     start = end + 1;

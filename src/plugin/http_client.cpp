@@ -417,7 +417,7 @@ Result<CURLcode> Drive(CURL* h, Transfer& transfer) {
 struct Trust {
   std::string file;       // the bundle, or empty
   std::string file_from;  // the variable that named it; empty for the system's
-  std::string bytes;      // the bundle's content
+  std::string bytes;      // the bundle's content, for libcurl when there is no store
   std::string dir;        // a directory list, or empty
   std::string dir_from;
   // The bundle's certificates and the directories, handed to the TLS library as it asks for
@@ -453,8 +453,10 @@ Result<Trust> TrustedCa(const std::string& scheme) {
   if (!trust.file.empty()) {
     Result<std::string> bytes = ReadCaFile(trust.file, trust.file_from);
     if (!bytes) return bytes.error();
-    trust.bytes = std::move(*bytes);
-    if (trust.store && !trust.store->AddBundle(trust.bytes).ok()) {
+    // The store keeps the certificates it decoded; the text is needed only by libcurl.
+    if (!trust.store) {
+      trust.bytes = std::move(*bytes);
+    } else if (!trust.store->AddBundle(*bytes).ok()) {
       return Error{CaFileRefused(trust.file, trust.file_from, MemoryShort())};
     }
   }
