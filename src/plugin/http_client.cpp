@@ -721,8 +721,10 @@ Result<Answer> TakeAnswer(CURL* h, Transfer& transfer) {
     answer.body.shrink_to_fit();
   }
   curl_header* location = nullptr;
-  if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK &&
-      location != nullptr && location->value != nullptr && location->value[0] != '\0') {
+  const CURLHcode found = curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location);
+  // Out of memory is no missing Location: the redirect would be reported as a broken answer.
+  if (found == CURLHE_OUT_OF_MEMORY) return Error{kNoMemory};
+  if (found == CURLHE_OK && location != nullptr && location->value != nullptr && location->value[0] != '\0') {
     answer.location = location->value;
   }
   return answer;

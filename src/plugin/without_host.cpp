@@ -80,7 +80,7 @@ int KestrixCmd::RunWithoutHost(const std::vector<std::string>& argv) {
               << "\" and run it as \"cf kx\".\n"
               << "Without cf it checks a profile (\"" << self
               << " profile validate -f FILE\") and tells its version (\"" << self
-              << " --version\")." << std::endl;
+              << " --version\"); \"" << self << " --help\" lists all it does without cf." << std::endl;
   return 1;
 }
 

@@ -173,7 +173,8 @@ func TestStartWithoutPort(t *testing.T) {
 			r := NewRunner(t, nil, nil)
 			r.Exec(args...).Expect(t, Lines(`This binary is a cf plug-in: install it with "cf install-plugin -f `+
 				self+`" and run it as "cf kx".`, `Without cf it checks a profile ("`+self+
-				` profile validate -f FILE") and tells its version ("`+self+` --version").`), "", 1)
+				` profile validate -f FILE") and tells its version ("`+self+` --version"); "`+self+
+				` --help" lists all it does without cf.`), "", 1)
 		})
 	}
 	NewRunner(t, nil, nil).Exec("--version").Expect(t, "Veltra-Kestrix 1.0.0\n", "", 0)

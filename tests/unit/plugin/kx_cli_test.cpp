@@ -250,7 +250,8 @@ TEST_F(KxCliTest, WithoutTheHost) {
   const auto hint = [](const std::string& self) {
     return "This binary is a cf plug-in: install it with \"cf install-plugin -f " + self +
            "\" and run it as \"cf kx\".\nWithout cf it checks a profile (\"" + self +
-           " profile validate -f FILE\") and tells its version (\"" + self + " --version\").\n";
+           " profile validate -f FILE\") and tells its version (\"" + self + " --version\"); \"" + self +
+           " --help\" lists all it does without cf.\n";
   };
   const std::string usage =
       "Usage of kx profile validate:\n"
