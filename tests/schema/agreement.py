@@ -7,11 +7,15 @@ JSON form `kx profile validate` writes), and what profile_corpus makes from the 
 profile filling every member, and one per rule word of every member breaking just that word.
 
 Where JSON Schema cannot say a rule, the difference is expected and named here:
-  url  kx's URL test (a scheme and what follows it): the schema accepts any text
-  uri  kx's URI test (a reference as a request line holds it): likewise
+  url       kx's URL test (a scheme and what follows it): the schema accepts any text
+  uri       kx's URI test (a reference as a request line holds it): likewise
+  key-case  kx matches a key that differs only in letter case; the schema knows keys as written
+  fraction  kx refuses 1.0 for a whole-number member; JSON Schema counts it an integer
+(YAML 1.1 typing is a difference of the YAML an editor sees, not of the JSON form judged here.)
 
   agreement.py KX PROFILE_CORPUS SOURCE_DIR
 """
+import copy
 import json
 import os
 import shutil
@@ -25,6 +29,43 @@ import jsonschema
 INEXPRESSIBLE = {"url": "kx's URL test", "uri": "kx's URI test"}
 # Every rule word the declarations use must be broken by some case.
 RULE_WORDS = {"required", "uuid", "eq", "url", "uri", "gt"}
+# Rules no rule word names, each shown by a change to the filled profile: what it is, and
+# whether kx takes the changed profile (the schema then judging the other way).
+KNOWN_GAPS = {
+    "key-case": ("a required key in capitals, which kx matches", True),
+    "fraction": ("a whole-number member written as 1.0, which kx refuses", False),
+}
+
+
+def first_whole_number(node):
+    """The container and key of the first whole number in the document, or None."""
+    items = node.items() if isinstance(node, dict) else enumerate(node) if isinstance(node, list) else []
+    for key, value in items:
+        if isinstance(value, int) and not isinstance(value, bool):
+            return node, key
+        found = first_whole_number(value)
+        if found:
+            return found
+    return None
+
+
+def gap_cases(work, cases, schema):
+    """Writes one profile per known gap, made from the filled profile."""
+    filled = next(c for c in cases if c["change"] == "none")
+    with open(os.path.join(work, filled["file"])) as f:
+        document = json.load(f)
+    made = []
+    key = next(k for k in schema["required"] if k in document and k.upper() != k)
+    made.append(("key-case", {(k.upper() if k == key else k): v for k, v in document.items()}))
+    fraction = copy.deepcopy(document)
+    container, at = first_whole_number(fraction)
+    container[at] = float(container[at])
+    made.append(("fraction", fraction))
+    for gap, changed in made:
+        name = "gap-%s.json" % gap
+        with open(os.path.join(work, name), "w") as f:
+            json.dump(changed, f)
+        cases.append({"file": name, "member": None, "rule": None, "gap": gap, "change": KNOWN_GAPS[gap][0]})
 
 
 def run(args, **kw):
@@ -65,6 +106,7 @@ def main():
                 cases.append({"file": os.path.basename(copy), "member": None, "rule": None,
                               "change": "test seed " + folder + "/" + name})
 
+        gap_cases(work, cases, schema)
         files = [os.path.join(work, c["file"]) for c in cases]
         checked = run([kx, "profile", "check", "--output", "json"] + files)
         verdicts = {os.path.basename(r["file"]): r["ok"] for r in json.loads(checked.stdout)["files"]}
@@ -77,6 +119,16 @@ def main():
             by_kx = verdicts[c["file"]]
             by_schema = validator.is_valid(document)
             what = "%s: %s %s (%s)" % (c["file"], c["member"], c["rule"], c["change"])
+            if c.get("gap"):
+                what = "%s: %s (%s)" % (c["file"], c["gap"], c["change"])
+                kx_takes = KNOWN_GAPS[c["gap"]][1]
+                if by_kx == kx_takes and by_schema != kx_takes:
+                    expected.append(what)
+                else:
+                    failures.append("%s: expected kx %s and the schema the other way; kx says %s, the schema %s" %
+                                    (what, "to take it" if kx_takes else "to refuse it",
+                                     "valid" if by_kx else "invalid", "valid" if by_schema else "invalid"))
+                continue
             if c["rule"] in INEXPRESSIBLE and not by_kx and by_schema:
                 expected.append(what + ": " + INEXPRESSIBLE[c["rule"]])
                 continue
