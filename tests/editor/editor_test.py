@@ -105,7 +105,8 @@ def check(node, server_js, kx, work):
     with open(schema_path, "w") as f:
         f.write(subprocess.run([kx, "profile", "schema"], check=True, capture_output=True, text=True).stdout)
     profile_path = os.path.join(work, "orders.kx-profile.yaml")
-    text = PROFILE.format(schema="file://" + schema_path)
+    # The README's form: a path relative to the profile.
+    text = PROFILE.format(schema="./kx-profile.schema.json")
     with open(profile_path, "w") as f:
         f.write(text)
 
