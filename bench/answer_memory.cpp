@@ -39,7 +39,7 @@ class Service : public plugin::HttpSender {
     plugin::HttpResponse answer{200, std::move(body)};
     // As CurlSender::Send calls it: the request, then the answer with its head.
     if (trace != nullptr) {
-      trace->Request(request.method, request.url, request.headers, request.body);
+      trace->Request(request.method, request.url, request.headers, request.body ? &*request.body : nullptr);
       trace->Response(answer.status, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n", answer.body);
     }
     return answer;

@@ -16,7 +16,7 @@ cmake --build "$BUILD" -j2 --target kx_plugin >/dev/null
 "${CXX:-g++}" -std=c++20 -O2 -DNDEBUG -Isrc -I"$BUILD/generated" bench/answer_memory.cpp \
   "$BUILD/libkx_plugin.a" "$BUILD/libkx_host.a" "$BUILD/libkx_jsons.a" "$BUILD/libkx_profile.a" \
   "$BUILD/libkx_platform.a" \
-  -lcurl -lyaml -o "$WORK/answer_memory"
+  -lcurl -lssl -lcrypto -lyaml -o "$WORK/answer_memory"
 
 # peak COMMAND FILE [trace]: prints "peak_kib seconds" and the run's own report on stderr
 peak() {
