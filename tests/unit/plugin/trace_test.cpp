@@ -62,9 +62,14 @@ TEST(TraceBody, ABodyOverTheLimitIsCutWithTheCountLeftOut) {
   const plugin::TracedBody cut = TraceBody(text, 4096);
   EXPECT_EQ(std::string(4096, 'x'), cut.text);
   EXPECT_EQ(904u, cut.left_out);
-  // One huge string is cut inside itself.
-  const plugin::TracedBody one = TraceBody("\"" + std::string(10000, 's') + "\"", 100);
-  EXPECT_EQ("\"" + std::string(99, 's') + "\"", one.text);
+  // One huge string is cut inside itself. The quotes are set in place: GCC 12 warns falsely
+  // (-Wrestrict) when a literal is joined onto a temporary string.
+  std::string huge(10002, 's');
+  huge.front() = huge.back() = '"';
+  std::string shown(101, 's');
+  shown.front() = shown.back() = '"';
+  const plugin::TracedBody one = TraceBody(huge, 100);
+  EXPECT_EQ(shown, one.text);
   EXPECT_EQ(10002u - 100u, one.left_out);
 }
 
@@ -72,7 +77,11 @@ TEST(TraceBody, ABodyOverTheLimitIsCutWithTheCountLeftOut) {
 // a limit passed by a new line and its indent once wrapped the room left and showed the rest.
 TEST(TraceBody, NoLimitLetsTheRestOfTheBodyThrough) {
   std::string body = "{\"data\":[";
-  for (int i = 0; i < 40; ++i) body += (i ? ",[" : "[") + std::to_string(i) + "]";
+  for (int i = 0; i < 40; ++i) {
+    body += i ? ",[" : "[";
+    body += std::to_string(i);
+    body += ']';
+  }
   body += "],\"token\":\"late-secret\"}";
   for (size_t limit = 1; limit <= 300; ++limit) {
     SCOPED_TRACE(limit);
